@@ -16,11 +16,11 @@
 #include <memory>
 #include <string>
 
-#include "app/app_settings.h"
-#include "app/config_store.h"
-#include "app/process_list.h"
-#include "app/program_launcher.h"
 #include "app/store_opener.h"
+#include "common/app_settings.h"
+#include "common/config_store.h"
+#include "common/process_list.h"
+#include "common/program_launcher.h"
 #include "common/user_prompts.h"
 #include "store/database.h"
 

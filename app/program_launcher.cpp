@@ -1,4 +1,4 @@
-#include "app/program_launcher.h"
+#include "common/program_launcher.h"
 
 #include <QProcess>
 #include <QString>

@@ -10,9 +10,9 @@
 #include <functional>
 #include <memory>
 
-#include "app/app_settings.h"
 #include "app/main_window_hooks.h"
 #include "app/programme_list.h"
+#include "common/app_settings.h"
 #include "common/user_prompts.h"
 #include "store/database.h"
 

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "app/config_store.h"
+#include "common/config_store.h"
 
 class QSettings;
 class QString;

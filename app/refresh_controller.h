@@ -14,8 +14,8 @@
 #include <optional>
 #include <string>
 
-#include "app/app_settings.h"
 #include "app/main_window_hooks.h"
+#include "common/app_settings.h"
 #include "common/user_prompts.h"
 #include "service/connect_http.h"
 #include "service/exchange.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/process_list.h"
-#include "app/program_launcher.h"
+#include "common/process_list.h"
+#include "common/program_launcher.h"
 #include "store/database.h"
 
 namespace mirvaly::test {

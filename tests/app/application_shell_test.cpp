@@ -13,10 +13,10 @@
 #include <iterator>
 #include <thread>
 
-#include "app/keyboard_layout.h"
 #include "app/qsettings_config_store.h"
 #include "app_fixtures.h"
 #include "common/codec.h"
+#include "common/keyboard_layout.h"
 #include "store/schema.h"
 #include "tests/support/scripted_prompts.h"
 

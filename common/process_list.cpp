@@ -1,4 +1,4 @@
-#include "app/process_list.h"
+#include "common/process_list.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "app/keyboard_layout.h"
+#include "common/keyboard_layout.h"
 
 #ifdef _WIN32
 #include <windows.h>
