@@ -132,34 +132,34 @@ const GridRows& rows() {
     return r;
 }
 
-void BM_AbbreviateRows(benchmark::State& state) {
-    const SokrRules rules = makeSokrRules();
-    const ReplacementRules category = makeCategory();
-    const ReplacementRules sokr(category.begin(), category.begin() + 10);
+// Times `rewrite` on a fresh copy of the rows in every iteration; the copy
+// is not timed.
+template <typename Rewrite>
+void timeOnFreshRows(benchmark::State& state, size_t ruleCount, Rewrite rewrite) {
     for (auto _ : state) {
         state.PauseTiming();
         GridRows doc = rows();
         state.ResumeTiming();
-        abbreviateRows(doc, rules, sokr);
+        rewrite(doc);
         benchmark::DoNotOptimize(doc.data());
     }
     state.counters["rows"] = static_cast<double>(rows().size());
-    state.counters["rules"] = static_cast<double>(rules.size());
+    state.counters["rules"] = static_cast<double>(ruleCount);
+}
+
+void BM_AbbreviateRows(benchmark::State& state) {
+    const SokrRules rules = makeSokrRules();
+    const ReplacementRules category = makeCategory();
+    const ReplacementRules sokr(category.begin(), category.begin() + 10);
+    timeOnFreshRows(state, rules.size(), [&](GridRows& doc) { abbreviateRows(doc, rules, sokr); });
 }
 BENCHMARK(BM_AbbreviateRows)->Unit(benchmark::kMillisecond);
 
 void BM_AutoReplaceTable(benchmark::State& state) {
     const ReplacementRules rules = makeCategory();
     const int column = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        GridRows doc = rows();
-        state.ResumeTiming();
-        autoReplaceTable(doc, column, rules);
-        benchmark::DoNotOptimize(doc.data());
-    }
-    state.counters["rows"] = static_cast<double>(rows().size());
-    state.counters["rules"] = static_cast<double>(rules.size());
+    timeOnFreshRows(state, rules.size(),
+                    [&](GridRows& doc) { autoReplaceTable(doc, column, rules); });
 }
 BENCHMARK(BM_AutoReplaceTable)
     ->ArgName("column")

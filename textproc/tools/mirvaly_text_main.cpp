@@ -297,17 +297,27 @@ std::vector<std::string_view> tabFields(std::string_view line) {
     }
 }
 
-// Rules file: one rule a line, pattern TAB replacement.
-bool loadRules(const std::string& path, mirvaly::ReplacementRules& rules, std::string& error) {
+// Calls `take(line, number)` for every non-empty line of the rule file.
+template <typename Take>
+bool forEachRuleLine(const std::string& path, std::string& error, Take take) {
     std::string bytes;
     if (!readRuleFile(path, bytes, error))
         return false;
     return forEachLine(bytes, [&](std::string_view line, size_t lineNo) {
-        if (line.empty())
-            return true;
+        return line.empty() || take(line, lineNo);
+    });
+}
+
+std::string lineOf(size_t lineNo, const std::string& path) {
+    return "line " + std::to_string(lineNo) + " of " + path;
+}
+
+// Rules file: one rule a line, pattern TAB replacement.
+bool loadRules(const std::string& path, mirvaly::ReplacementRules& rules, std::string& error) {
+    return forEachRuleLine(path, error, [&](std::string_view line, size_t lineNo) {
         const size_t tab = line.find('\t');
         if (tab == std::string_view::npos) {
-            error = "line " + std::to_string(lineNo) + " of " + path + " has no TAB";
+            error = lineOf(lineNo, path) + " has no TAB";
             return false;
         }
         rules.push_back({std::string(line.substr(0, tab)), std::string(line.substr(tab + 1))});
@@ -317,52 +327,16 @@ bool loadRules(const std::string& path, mirvaly::ReplacementRules& rules, std::s
 
 // Abbreviation rules file: find text, type, zone, action, TAB-separated.
 bool loadSokrRules(const std::string& path, mirvaly::SokrRules& rules, std::string& error) {
-    std::string bytes;
-    if (!readRuleFile(path, bytes, error))
-        return false;
-    return forEachLine(bytes, [&](std::string_view line, size_t lineNo) {
-        if (line.empty())
-            return true;
+    return forEachRuleLine(path, error, [&](std::string_view line, size_t lineNo) {
         const std::vector<std::string_view> f = tabFields(line);
         if (f.size() != 4) {
-            error = "line " + std::to_string(lineNo) + " of " + path + " has " +
-                    std::to_string(f.size()) + " fields, not 4";
+            error = lineOf(lineNo, path) + " has " + std::to_string(f.size()) + " fields, not 4";
             return false;
         }
         rules.push_back({std::string(f[0]), std::string(f[1]), mirvaly::sokrZoneFromText(f[2]),
                          std::string(f[3])});
         return true;
     });
-}
-
-int runReplace(std::vector<std::string_view> args) {
-    // After "--" the two arguments are the rule, even "--rules".
-    const bool ruleFollows = !args.empty() && args[0] == "--";
-    if (ruleFollows)
-        args.erase(args.begin());
-    mirvaly::ReplacementRules ruleTexts;
-    if (args.size() == 2 && args[0] == "--rules" && !ruleFollows) {
-        std::string error;
-        if (!loadRules(std::string(args[1]), ruleTexts, error))
-            return usageError(error);
-    } else if (args.size() == 2) {
-        ruleTexts.push_back({toCp1251(args[0]), toCp1251(args[1])});
-    } else {
-        return usageError("replace needs PATTERN and REPLACEMENT, or --rules FILE");
-    }
-    std::vector<mirvaly::PatternRule> rules;
-    for (const mirvaly::ReplacementRule& r : ruleTexts)
-        rules.emplace_back(r.pattern, r.replacement);
-    Input input;
-    if (!input.load())
-        return kIoFailure;
-    // The first rule reads the input where it lies; the others rewrite the copy.
-    std::string text;
-    if (rules.empty() || !rules.front().rewrite(input.bytes(), text))
-        text.assign(input.bytes());
-    for (size_t i = 1; i < rules.size(); ++i)
-        rules[i].apply(text);
-    return writeOut(text);
 }
 
 // The listing on standard input as grid rows: time, full title, type and
