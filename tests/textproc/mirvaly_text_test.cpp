@@ -208,5 +208,91 @@ TEST_F(MirvalyText, BadArgumentsGetUsageAndStatus2) {
     }
 }
 
+// The abbreviation rules the reference service hands out, in part.
+const char* const kSokrRules =
+    "Х/ф\tХ/ф\t0\t0\n"
+    "Сериал\tТ/с\t0\t0\n"
+    "Ток-шоу\tТок-шоу\t0\t\"\n"
+    "Новости\tНовости\t2\tN\n"
+    "\"Улицы разбитых фонарей\":\tТ/с\t2\tD\n";
+
+TEST_F(MirvalyText, AbbreviateListing) {
+    write(m_dir / "sokr", cp(kSokrRules));
+    write(m_dir / "repl", cp("Х/ф\tФильм\n^#^#:^#^#\t^1^2.^3^4\n"));
+    const std::string listing =
+        cp("06:00\tНовости\t\tНовости\r\n"
+           "07:00\tХ/ф \"Война и мир\". 1-я серия\t\t\r\n"
+           "08:00\tСериал \"Улицы\" \"Тайны\"\t\t\r\n"
+           "09:00\tТ/с \"СЛЕД\" \"Новое дело\"\tТ/с\t\r\n"
+           "\t\"ВРЕМЯ\"\t\t\r\n"
+           "10:00\tТок-шоу \"Пусть говорят\"\t\tдоставлено\n"
+           "11:00\t\"Улицы разбитых фонарей\": \"Дело 12:30\"\t\t\n"
+           "12:00\tПросто передача\t\t");
+    const std::string expected =
+        cp("06:00 Новости. \n"
+           "07:00 Х/ф \"Война и мир\".\n"
+           "08:00 Т/с \"Улицы\". \"Тайны\".\n"
+           "09:00 Т/с \"СЛЕД\".\n"
+           "ВРЕМЯ.\n"
+           "10:00 Ток-шоу Пусть говорят.\n"
+           "11:00 Т/с \"Дело 12.30\".\n"
+           "12:00 Просто передача.\n");
+    ToolRun r = run({"abbreviate", "--rules", (m_dir / "sokr").string()}, listing);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string unreplaced = expected;
+    unreplaced.replace(unreplaced.find("12.30"), 5, "12:30");
+    EXPECT_EQ(r.out, unreplaced);
+    // The SOKR replacements run over the short titles only: the type "Х/ф"
+    // stays.
+    r = run({"abbreviate", "--sokr-replacements", (m_dir / "repl").string(), "--rules",
+             (m_dir / "sokr").string()},
+            listing);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, expected);
+    // Rule files in UTF-8, empty lines in them skipped.
+    write(m_dir / "sokr8", "\n"s + kSokrRules + "\r\n");
+    EXPECT_EQ(run({"abbreviate", "--rules", (m_dir / "sokr8").string()}, listing).out, unreplaced);
+    EXPECT_EQ(run({"abbreviate", "--rules", (m_dir / "sokr").string()}, "").out, "");
+}
+
+TEST_F(MirvalyText, AbbreviateRefusesAMalformedLineByItsNumber) {
+    write(m_dir / "sokr", cp(kSokrRules));
+    const std::pair<std::string, std::string> cases[] = {
+        {"a\tb\tc\td\na\tb\tc\n", "line 2 of the input has 3 fields, not 4"},
+        {"a\tb\tc\td\r\n\r\na\tb\tc\td\r\n", "line 2 of the input has 1 field, not 4"},
+        {"a\tb\tc\td\te\n", "line 1 of the input has 5 fields, not 4"},
+    };
+    for (const auto& [input, message] : cases) {
+        const ToolRun r = run({"abbreviate", "--rules", (m_dir / "sokr").string()}, input);
+        EXPECT_EQ(r.status, 1) << message;
+        EXPECT_EQ(r.out, "") << message;
+        EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(MirvalyText, AbbreviateBadArguments) {
+    write(m_dir / "sokr", cp(kSokrRules));
+    write(m_dir / "three", "a\tb\tc\n");
+    write(m_dir / "norule", "no tab\n");
+    const std::string sokr = (m_dir / "sokr").string();
+    const std::vector<std::pair<std::vector<std::string>, std::string>> bad = {
+        {{"abbreviate"}, "needs --rules"},
+        {{"abbreviate", "--rules"}, "--rules needs one FILE"},
+        {{"abbreviate", "--rules", sokr, "--rules", sokr}, "--rules needs one FILE"},
+        {{"abbreviate", "--rules", sokr, "extra"}, "unexpected argument: extra"},
+        {{"abbreviate", "--sokr-replacements", sokr}, "needs --rules"},
+        {{"abbreviate", "--rules", (m_dir / "missing").string()}, "cannot open"},
+        {{"abbreviate", "--rules", (m_dir / "three").string()}, "line 1 of"},
+        {{"abbreviate", "--rules", sokr, "--sokr-replacements", (m_dir / "norule").string()},
+         "has no TAB"},
+    };
+    for (const auto& [args, message] : bad) {
+        const ToolRun r = run(args, "a\tb\tc\td\n");
+        EXPECT_EQ(r.status, 2) << message;
+        EXPECT_EQ(r.out, "") << message;
+        EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+    }
+}
+
 }  // namespace
 }  // namespace mirvaly

@@ -1,5 +1,6 @@
-// mirvaly-text: the clean-up with time shift and the pattern rules over
-// standard input, for batch work on text files and for checks from outside.
+// mirvaly-text: the clean-up with time shift, the pattern rules and the
+// abbreviated variant over standard input, for batch work on text files and
+// for checks from outside.
 
 #include <charconv>
 #include <cstdio>
@@ -20,6 +21,7 @@
 
 #include "common/codec.h"
 #include "output/clean_and_shift.h"
+#include "textproc/abbreviation.h"
 #include "textproc/pattern_engine.h"
 
 namespace {
@@ -31,6 +33,7 @@ constexpr const char* kUsage =
     "usage: mirvaly-text shift HOURS [--clean] [--separator C]\n"
     "       mirvaly-text replace [--] PATTERN REPLACEMENT\n"
     "       mirvaly-text replace --rules FILE\n"
+    "       mirvaly-text abbreviate --rules SOKR_FILE [--sokr-replacements REPL_FILE]\n"
     "       mirvaly-text --help\n"
     "\n"
     "Reads Windows-1251 text from standard input and writes the result to standard\n"
@@ -47,12 +50,22 @@ constexpr const char* kUsage =
     "         subject. With --rules, applies the rules of FILE in order, one a line:\n"
     "         pattern, a TAB, replacement (a CR before the line feed is ignored,\n"
     "         empty lines are skipped).\n"
+    "abbreviate\n"
+    "         Builds the abbreviated variant of a listing: one item a line, four\n"
+    "         TAB-separated fields (time, full title, type, short title), LF or\n"
+    "         CR LF line ends. SOKR_FILE holds the abbreviation rules in order, one\n"
+    "         a line: find text, type, zone, action, TAB-separated. REPL_FILE holds\n"
+    "         the replacement rules of the category SOKR in order, as for replace.\n"
+    "         Writes one line per item, LF-terminated: time, type and short title\n"
+    "         as the abbreviated text shows them. Empty lines of the rule files are\n"
+    "         skipped; an input line without four fields is an error.\n"
     "\n"
-    "Arguments and the rules file are taken as Windows-1251, or converted from\n"
+    "Arguments and the rule files are taken as Windows-1251, or converted from\n"
     "UTF-8 when they are valid UTF-8 holding non-ASCII characters that\n"
     "Windows-1251 has. After \"replace --\" the next two arguments are the rule.\n"
     "\n"
-    "Exit status: 0 done, 1 reading or writing failed, 2 bad arguments.\n";
+    "Exit status: 0 done, 1 reading or writing failed or a malformed input line,\n"
+    "2 bad arguments.\n";
 
 int usageError(const std::string& message) {
     if (!message.empty())
@@ -224,15 +237,13 @@ int runShift(const std::vector<std::string_view>& args) {
     return writeOut(mirvaly::CleanAndShiftText(input.bytes(), *hours, clean ? 1 : 0, separator));
 }
 
-// Rules file: one rule a line, pattern TAB replacement.
-bool loadRules(const std::string& path, std::vector<mirvaly::PatternRule>& rules,
-               std::string& error) {
+// A rule file's bytes, converted from UTF-8 when that is what it holds.
+bool readRuleFile(const std::string& path, std::string& bytes, std::string& error) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) {
         error = "cannot open the rules file " + path;
         return false;
     }
-    std::string bytes;
     const bool ok = readAll(f, bytes);
     std::fclose(f);
     if (!ok) {
@@ -252,53 +263,134 @@ bool loadRules(const std::string& path, std::vector<mirvaly::PatternRule>& rules
             return false;
         }
     }
+    return true;
+}
+
+// Calls `take(line, number)` for every line of `bytes`, without its LF or
+// CR LF; stops and returns false when `take` does. A last line without a
+// line end counts; nothing after the last line end does.
+template <typename Take>
+bool forEachLine(std::string_view bytes, Take take) {
     size_t lineNo = 0;
     for (size_t begin = 0; begin < bytes.size();) {
         size_t end = bytes.find('\n', begin);
-        if (end == std::string::npos)
+        if (end == std::string_view::npos)
             end = bytes.size();
-        std::string_view line(bytes.data() + begin, end - begin);
+        std::string_view line = bytes.substr(begin, end - begin);
         begin = end + 1;
-        ++lineNo;
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
-        if (line.empty())
-            continue;
-        const size_t tab = line.find('\t');
-        if (tab == std::string_view::npos) {
-            error = "line " + std::to_string(lineNo) + " of " + path + " has no TAB";
+        if (!take(line, ++lineNo))
             return false;
-        }
-        rules.emplace_back(line.substr(0, tab), line.substr(tab + 1));
     }
     return true;
 }
 
-int runReplace(std::vector<std::string_view> args) {
-    // After "--" the two arguments are the rule, even "--rules".
-    const bool ruleFollows = !args.empty() && args[0] == "--";
-    if (ruleFollows)
-        args.erase(args.begin());
-    std::vector<mirvaly::PatternRule> rules;
-    if (args.size() == 2 && args[0] == "--rules" && !ruleFollows) {
-        std::string error;
-        if (!loadRules(std::string(args[1]), rules, error))
-            return usageError(error);
-    } else if (args.size() == 2) {
-        rules.emplace_back(toCp1251(args[0]), toCp1251(args[1]));
-    } else {
-        return usageError("replace needs PATTERN and REPLACEMENT, or --rules FILE");
+std::vector<std::string_view> tabFields(std::string_view line) {
+    std::vector<std::string_view> fields;
+    for (size_t begin = 0;;) {
+        const size_t tab = line.find('\t', begin);
+        fields.push_back(line.substr(begin, tab - begin));
+        if (tab == std::string_view::npos)
+            return fields;
+        begin = tab + 1;
     }
+}
+
+// Calls `take(line, number)` for every non-empty line of the rule file.
+template <typename Take>
+bool forEachRuleLine(const std::string& path, std::string& error, Take take) {
+    std::string bytes;
+    if (!readRuleFile(path, bytes, error))
+        return false;
+    return forEachLine(bytes, [&](std::string_view line, size_t lineNo) {
+        return line.empty() || take(line, lineNo);
+    });
+}
+
+std::string lineOf(size_t lineNo, const std::string& path) {
+    return "line " + std::to_string(lineNo) + " of " + path;
+}
+
+// Rules file: one rule a line, pattern TAB replacement.
+bool loadRules(const std::string& path, mirvaly::ReplacementRules& rules, std::string& error) {
+    return forEachRuleLine(path, error, [&](std::string_view line, size_t lineNo) {
+        const size_t tab = line.find('\t');
+        if (tab == std::string_view::npos) {
+            error = lineOf(lineNo, path) + " has no TAB";
+            return false;
+        }
+        rules.push_back({std::string(line.substr(0, tab)), std::string(line.substr(tab + 1))});
+        return true;
+    });
+}
+
+// Abbreviation rules file: find text, type, zone, action, TAB-separated.
+bool loadSokrRules(const std::string& path, mirvaly::SokrRules& rules, std::string& error) {
+    return forEachRuleLine(path, error, [&](std::string_view line, size_t lineNo) {
+        const std::vector<std::string_view> f = tabFields(line);
+        if (f.size() != 4) {
+            error = lineOf(lineNo, path) + " has " + std::to_string(f.size()) + " fields, not 4";
+            return false;
+        }
+        rules.push_back({std::string(f[0]), std::string(f[1]), mirvaly::sokrZoneFromText(f[2]),
+                         std::string(f[3])});
+        return true;
+    });
+}
+
+// The listing on standard input as grid rows: time, full title, type and
+// short title in their columns.
+bool readListing(std::string_view bytes, mirvaly::GridRows& rows) {
+    return forEachLine(bytes, [&](std::string_view line, size_t lineNo) {
+        const std::vector<std::string_view> f = tabFields(line);
+        if (f.size() != 4) {
+            std::fprintf(stderr, "mirvaly-text: line %zu of the input has %zu field%s, not 4\n",
+                         lineNo, f.size(), f.size() == 1 ? "" : "s");
+            return false;
+        }
+        mirvaly::GridRow& row = rows.emplace_back();
+        row[mirvaly::kColTime] = f[0];
+        row[mirvaly::kColFullTitle] = f[1];
+        row[mirvaly::kColType] = f[2];
+        row[mirvaly::kColShortTitle] = f[3];
+        return true;
+    });
+}
+
+int runAbbreviate(const std::vector<std::string_view>& args) {
+    std::optional<std::string> sokrFile, replFile;
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::optional<std::string>* target = args[i] == "--rules"               ? &sokrFile
+                                             : args[i] == "--sokr-replacements" ? &replFile
+                                                                                : nullptr;
+        if (!target)
+            return usageError("unexpected argument: " + std::string(args[i]));
+        if (*target || i + 1 == args.size())
+            return usageError(std::string(args[i]) + " needs one FILE");
+        *target = std::string(args[++i]);
+    }
+    if (!sokrFile)
+        return usageError("abbreviate needs --rules SOKR_FILE");
+    mirvaly::SokrRules sokrRules;
+    mirvaly::ReplacementRules replacements;
+    std::string error;
+    if (!loadSokrRules(*sokrFile, sokrRules, error) ||
+        (replFile && !loadRules(*replFile, replacements, error)))
+        return usageError(error);
     Input input;
     if (!input.load())
         return kIoFailure;
-    // The first rule reads the input where it lies; the others rewrite the copy.
-    std::string text;
-    if (rules.empty() || !rules.front().rewrite(input.bytes(), text))
-        text.assign(input.bytes());
-    for (size_t i = 1; i < rules.size(); ++i)
-        rules[i].apply(text);
-    return writeOut(text);
+    mirvaly::GridRows rows;
+    if (!readListing(input.bytes(), rows))
+        return kIoFailure;
+    mirvaly::abbreviateRows(rows, sokrRules, replacements);
+    std::string out;
+    for (const mirvaly::GridRow& row : rows) {
+        out += mirvaly::abbreviatedLine(row);
+        out += '\n';
+    }
+    return writeOut(out);
 }
 
 }  // namespace
@@ -321,5 +413,7 @@ int main(int argc, char** argv) {
         return runShift(args);
     if (command == "replace")
         return runReplace(args);
+    if (command == "abbreviate")
+        return runAbbreviate(args);
     return usageError("unknown command: " + std::string(command));
 }
