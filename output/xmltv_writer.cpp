@@ -62,16 +62,23 @@ int zoneOf(int shift) {
 
 // A cell as XMLTV text: control bytes become blanks (element content holds
 // no line breaks), the byte the code page leaves undefined becomes '?', and
-// the ends are trimmed.
+// blanks and no-break spaces go from the ends (readers take a title of no-break
+// spaces for an empty one).
 std::string cleanText(std::string_view cell) {
-    std::string text(trimmed(cell));
+    std::string text(cell);
     for (char& c : text) {
         if (isBlank(c))
             c = ' ';
         else if (static_cast<unsigned char>(c) == 0x98)
             c = '?';
     }
-    return std::string(trimmed(text));
+    const auto isSpace = [](char c) { return c == ' ' || static_cast<unsigned char>(c) == 0xA0; };
+    size_t begin = 0, end = text.size();
+    while (begin < end && isSpace(text[begin]))
+        ++begin;
+    while (end > begin && isSpace(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
 }
 
 QString unicode(std::string_view cp1251) {

@@ -18,8 +18,9 @@
 //
 // Each distinct channel (column 6) with a programme gets one <channel>: its id
 // is xmltvChannelId of the name, made unique within the file by ".2", ".3"
-// ...; its <display-name lang="ru"> is the name. Texts are trimmed, their
-// control characters written as blanks, and converted to UTF-8.
+// ...; its <display-name lang="ru"> is the name. Texts lose blanks and
+// no-break spaces at their ends, their control characters are written as
+// blanks, and they are converted to UTF-8.
 
 #include <cstddef>
 #include <map>

@@ -272,7 +272,7 @@ TEST(XmltvWriter, RowsThatCannotBeReadAreLeftOutAndCounted) {
         item("1", "07.12.2026", "6.00", "Новости", "", "", "НТВ"),
         item("2", "07.12.2026", "6 ч. 30 мин.", "Погода", "", "", "НТВ"),
         item("3", "07.12.2026", "7.00", "", "", "", "НТВ"),
-        item("4", "07.12.2026", "8.00", "", "Новости", "", "НТВ"),
+        item("4", "07.12.2026", "8.00", "\u00A0", "Новости", " \u00A0", "НТВ"),
         item("5", "32.12.2026", "9.00", "Кино", "", "", "СТС"),
         item("6", "", "9.00", "Кино", "", "", "СТС"),
     });
@@ -283,6 +283,7 @@ TEST(XmltvWriter, RowsThatCannotBeReadAreLeftOutAndCounted) {
     // The untitled item still ends the one before it.
     EXPECT_EQ(file.programmes[0].stop, "20261207070000 +0300");
     EXPECT_EQ(file.programmes[1].titles, std::vector<XmltvText>{ru("Новости")});
+    EXPECT_TRUE(file.programmes[1].descs.empty());
     EXPECT_EQ(out.unreadableRows, 3);
     EXPECT_EQ(out.untitledRows, 1);
     EXPECT_EQ(out.warning(),
@@ -296,7 +297,7 @@ TEST(XmltvWriter, EveryByteOfTheCodePageComesOutAsValidUtf8) {
         all += static_cast<char>(b);
     GridRow row = item("1", "07.12.2026", "6.00", "", "", "", "НТВ");
     row[kColShortTitle] = "x" + all;
-    row[kColFullTitle] = "line one\r\nline two\t\x01";
+    row[kColFullTitle] = "\xA0line one\r\nline two\t\x01";
     const XmltvExport out = writeXmltv({row});
     EXPECT_VALID_XMLTV(out.xml);
     const XmltvFile file = readXmltv(out.xml);
