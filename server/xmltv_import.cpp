@@ -95,7 +95,7 @@ public:
           m_xml(m_bytes) {}
 
     // The channels in the order the file first names them.
-    std::vector<Channel> read(int& unusable) {
+    std::vector<Channel> read(size_t& unusable) {
         if (m_xml.readNextStartElement() && m_xml.name() != u"tv") {
             throw XmltvError(
                 m_xml.lineNumber(),
@@ -142,7 +142,7 @@ private:
         }
     }
 
-    void readProgramme(int& unusable) {
+    void readProgramme(size_t& unusable) {
         const QString id = attribute("channel");
         const auto start = parseXmltvTime(attribute("start").toStdString());
         Preferred title, desc, category;
@@ -297,26 +297,17 @@ std::optional<int64_t> parseXmltvTime(std::string_view text) {
 }
 
 std::vector<std::string> XmltvImport::warnings() const {
+    const std::pair<size_t, const char*> losses[] = {
+        {transliterated, " characters that Windows-1251 lacks were transliterated"},
+        {replaced, " characters that Windows-1251 lacks were replaced by '?'"},
+        {unusable, " programmes left out: no readable start time or no channel"},
+        {beforeStart, " programmes left out: listed before the start day"},
+        {cutTexts, " channel names or types cut to the length the client stores"},
+    };
     std::vector<std::string> lines;
-    if (transliterated > 0) {
-        lines.push_back(std::to_string(transliterated) +
-                        " characters that Windows-1251 lacks were transliterated");
-    }
-    if (replaced > 0) {
-        lines.push_back(std::to_string(replaced) +
-                        " characters that Windows-1251 lacks were replaced by '?'");
-    }
-    if (unusable > 0) {
-        lines.push_back(std::to_string(unusable) +
-                        " programmes left out: no readable start time or no channel");
-    }
-    if (beforeStart > 0) {
-        lines.push_back(std::to_string(beforeStart) +
-                        " programmes left out: listed before the start day");
-    }
-    if (cutTexts > 0) {
-        lines.push_back(std::to_string(cutTexts) +
-                        " channel names or types cut to the length the client stores");
+    for (const auto& [count, what] : losses) {
+        if (count > 0)
+            lines.push_back(std::to_string(count) + what);
     }
     return lines;
 }

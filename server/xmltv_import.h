@@ -48,9 +48,9 @@ struct XmltvImport {
     Catalogue catalogue;
     size_t transliterated = 0;  // characters Windows-1251 lacks, written as near letters
     size_t replaced = 0;        // characters Windows-1251 lacks, written as '?'
-    int unusable = 0;           // broadcasts left out: no readable start, or no channel
-    int beforeStart = 0;        // broadcasts left out: listed before the start day
-    int cutTexts = 0;           // channel names and types cut to their store column
+    size_t unusable = 0;        // broadcasts left out: no readable start, or no channel
+    size_t beforeStart = 0;     // broadcasts left out: listed before the start day
+    size_t cutTexts = 0;        // channel names and types cut to their store column
 
     // One English line for each kind of loss above; none when nothing was lost.
     std::vector<std::string> warnings() const;

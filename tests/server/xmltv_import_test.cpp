@@ -132,7 +132,7 @@ TEST(XmltvImport, StartDayBeginsTheWeeksAndLeavesEarlierDaysOut) {
     EXPECT_EQ(result.catalogue.programmes[0].channel, "a.b");  // no <channel>: its id
     EXPECT_EQ(result.catalogue.programmes[0].items.size(), 2u);
     EXPECT_EQ(result.catalogue.programmes[1].date, "16.12.2026");
-    EXPECT_EQ(result.beforeStart, 2);
+    EXPECT_EQ(result.beforeStart, 2u);
     EXPECT_EQ(result.catalogue.subscribers, std::vector<std::string>{cp("подписчик")});
     EXPECT_EQ(result.warnings(),
               std::vector<std::string>{"2 programmes left out: listed before the start day"});
@@ -158,8 +158,8 @@ TEST(XmltvImport, TextsTheCodePageCannotHoldAndLongTextsAreCounted) {
     EXPECT_EQ(p.items[0].type, std::string(50, 'T'));
     EXPECT_EQ(result.transliterated, 1u);
     EXPECT_EQ(result.replaced, 5u);
-    EXPECT_EQ(result.unusable, 4);
-    EXPECT_EQ(result.cutTexts, 2);
+    EXPECT_EQ(result.unusable, 4u);
+    EXPECT_EQ(result.cutTexts, 2u);
     EXPECT_EQ(result.warnings().size(), 4u);
 }
 
