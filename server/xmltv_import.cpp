@@ -66,7 +66,6 @@ public:
         m_set = true;
         m_russian = isRussian(lang);
     }
-    bool isSet() const { return m_set; }
     const QString& text() const { return m_text; }
 
 private:
@@ -177,6 +176,8 @@ public:
         : m_options(options), m_result(result) {}
 
     void add(size_t number, Channel& channel) {
+        if (channel.broadcasts.empty())
+            return;
         std::string name = text(channel.name.text());
         if (name.empty())
             name = text(channel.id);
