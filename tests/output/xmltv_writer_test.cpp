@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/codec.h"
-#include "tests/output/xmltv_reading.h"
+#include "tests/support/xmltv_reading.h"
 
 namespace mirvaly {
 namespace {

@@ -19,10 +19,10 @@
 #include "service/exchange_protocol.h"
 #include "service/posix_transport.h"
 #include "store/script_runner.h"
-#include "tests/output/xmltv_reading.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/scripted_prompts.h"
 #include "tests/support/temp_database.h"
+#include "tests/support/xmltv_reading.h"
 
 namespace mirvaly::reference {
 namespace {

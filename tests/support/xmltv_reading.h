@@ -3,7 +3,8 @@
 // What the XMLTV tests need to look at a written file from outside: the
 // Debian readers that validate it (xmllint against the DTD, and
 // tv_validate_file with its own checks of ids, times and encoding), and a
-// plain reading of its channels and programmes.
+// plain reading of its channels and programmes. Header only: the including
+// test defines XMLTV_DTD (the DTD's path) and links Qt Core.
 
 #include <unistd.h>
 #include <QByteArray>
