@@ -11,7 +11,7 @@ PACKAGES=(
   libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
-  unrtf
+  unrtf libxml2-utils xmltv-util
 )
 
 missing=()

@@ -3,32 +3,11 @@
 #include <ctime>
 #include <random>
 
+#include "common/civil_date.h"
 #include "common/codec.h"
 
 namespace mirvaly::reference {
 namespace {
-
-// Days since 1970-01-01 of a civil date and back (proleptic Gregorian).
-int64_t daysFromCivil(int y, int m, int d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-void civilFromDays(int64_t z, int& y, int& m, int& d) {
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    y = static_cast<int>(yoe + era * 400 + (m <= 2));
-}
 
 const char* const kChannels[] = {"Первый канал",
                                  "Россия 1",
@@ -155,13 +134,12 @@ std::string timeText(int minutes, int style) {
 class Generator {
 public:
     explicit Generator(const GeneratorOptions& o) : m_o(o), m_random(o.seed) {
-        int y = o.startYear, m = o.startMonth, d = o.startDay;
-        if (y == 0) {
+        if (o.startYear == 0) {
             const int64_t today = static_cast<int64_t>(std::time(nullptr)) / 86400;
-            const int64_t monday = today - (today + 3) % 7;  // 1970-01-01 was a Thursday
-            civilFromDays(monday, y, m, d);
+            m_startDay = today - (dayOfWeek(today) - 1);
+        } else {
+            m_startDay = daysFromCivil({o.startYear, o.startMonth, o.startDay});
         }
-        m_startDay = daysFromCivil(y, m, d);
         m_nextKey = m_startDay * 86400 - 2 * 86400 + 9 * 3600;  // saved two days before
     }
 
@@ -222,11 +200,7 @@ private:
         return p;
     }
 
-    std::string day(int offset) const {
-        int y, m, d;
-        civilFromDays(m_startDay + offset, y, m, d);
-        return dateText(y, m, d);
-    }
+    std::string day(int offset) const { return mirvaly::dateText(m_startDay + offset); }
 
     CatalogueProgramme tab(int channel, const char* variant, std::string subvariant, int perDay,
                            int days) {
@@ -341,11 +315,7 @@ private:
 }  // namespace
 
 std::string dateText(int year, int month, int day, int offset) {
-    int y, m, d;
-    civilFromDays(daysFromCivil(year, month, day) + offset, y, m, d);
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d.%02d.%04d", d, m, y);
-    return text;
+    return mirvaly::dateText(daysFromCivil({year, month, day}) + offset);
 }
 
 Catalogue generateCatalogue(const GeneratorOptions& options) {

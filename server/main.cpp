@@ -4,21 +4,27 @@
 //   mirvaly-service generate DIR [--channels N] [--days D] [--seed S]
 //                   [--subscriber ID] [--items-per-day N] [--items N]
 //                   [--start dd.mm.yyyy] [--no-extras]
+//   mirvaly-service import-xmltv FILE DIR [--start dd.mm.yyyy] [--subscriber ID]
 
 #include <pthread.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "common/civil_date.h"
 #include "common/codec.h"
 #include "server/catalogue.h"
 #include "server/generator.h"
 #include "server/reference_service.h"
+#include "server/replies.h"
+#include "server/xmltv_import.h"
 
 using namespace mirvaly;
 using namespace mirvaly::reference;
@@ -30,7 +36,8 @@ int usage() {
                  "  mirvaly-service --catalogue DIR [--listen 127.0.0.1] [--port 8080] [--quiet]\n"
                  "  mirvaly-service generate DIR [--channels N] [--days D] [--seed S]\n"
                  "                  [--subscriber ID] [--items-per-day N] [--items N]\n"
-                 "                  [--start dd.mm.yyyy] [--no-extras]\n";
+                 "                  [--start dd.mm.yyyy] [--no-extras]\n"
+                 "  mirvaly-service import-xmltv FILE DIR [--start dd.mm.yyyy] [--subscriber ID]\n";
     return 2;
 }
 
@@ -84,6 +91,50 @@ int generate(const std::vector<std::string>& args) {
         items += p.items.size();
     std::cout << "wrote " << catalogue.programmes.size() << " programmes, " << items << " items to "
               << args[0] << "\n";
+    return 0;
+}
+
+// Writes the catalogue of an XMLTV file; what could not be taken over whole
+// is told on standard error.
+int importXmltvFile(const std::vector<std::string>& args) {
+    if (args.size() < 2)
+        return usage();
+    XmltvImportOptions o;
+    for (size_t i = 2; i < args.size(); ++i) {
+        if (i + 1 >= args.size())
+            return usage();
+        if (args[i] == "--start") {
+            o.startDay = parseDateText(args[++i]);
+            if (!o.startDay)
+                return usage();
+        } else if (args[i] == "--subscriber") {
+            o.subscriber = utf8ToCp1251(args[++i]);
+        } else {
+            return usage();
+        }
+    }
+    std::ifstream in(args[0], std::ios::binary);
+    std::ostringstream bytes;
+    if (!(in && bytes << in.rdbuf())) {
+        std::cerr << "mirvaly-service: cannot read " << args[0] << "\n";
+        return 1;
+    }
+    XmltvImport result;
+    try {
+        result = importXmltv(bytes.str(), o);
+    } catch (const XmltvError& e) {
+        std::cerr << "mirvaly-service: " << args[0] << " is refused: " << e.what() << "\n";
+        return 1;
+    }
+    checkRepliesFit(result.catalogue);
+    saveCatalogue(result.catalogue, args[1]);
+    for (const std::string& warning : result.warnings())
+        std::cerr << "mirvaly-service: warning: " << warning << "\n";
+    size_t items = 0;
+    for (const auto& p : result.catalogue.programmes)
+        items += p.items.size();
+    std::cout << "wrote " << result.catalogue.programmes.size() << " programmes, " << items
+              << " items to " << args[1] << "\n";
     return 0;
 }
 
@@ -151,6 +202,9 @@ int main(int argc, char** argv) {
     try {
         if (!args.empty() && args[0] == "generate") {
             return generate(std::vector<std::string>(args.begin() + 1, args.end()));
+        }
+        if (!args.empty() && args[0] == "import-xmltv") {
+            return importXmltvFile(std::vector<std::string>(args.begin() + 1, args.end()));
         }
         return serve(args);
     } catch (const std::exception& e) {

@@ -4,13 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <thread>
 
 #include "common/codec.h"
+#include "output/xmltv_writer.h"
 #include "server/generator.h"
 #include "server/reference_service.h"
 #include "server/replies.h"
+#include "server/xmltv_import.h"
 #include "service/exchange.h"
 #include "service/exchange_protocol.h"
 #include "service/posix_transport.h"
@@ -18,6 +22,7 @@
 #include "tests/support/loopback_server.h"
 #include "tests/support/scripted_prompts.h"
 #include "tests/support/temp_database.h"
+#include "tests/support/xmltv_reading.h"
 
 namespace mirvaly::reference {
 namespace {
@@ -305,6 +310,126 @@ TEST_F(LimitsTest, SectionsStayWithinWhatTheClientReads) {
     }
     EXPECT_EQ(sections, (std::vector<size_t>{kMaxSectionSize, 2500000 - kMaxSectionSize}));
     EXPECT_TRUE(file == catalogue.newVersion->bytes);
+}
+
+// A hand-written week of four channels (Russian, English, German and French
+// texts; Moscow, UTC and Central European times; films after midnight),
+// imported as the operator does with "import-xmltv".
+Catalogue importedWeek() {
+    std::ifstream in(MIRVALY_XMLTV_WEEK, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    XmltvImportOptions o;
+    o.firstKey = 1800000000;
+    o.subscriber = "demo";
+    return importXmltv(bytes.str(), o).catalogue;
+}
+
+class ImportedXmltvTest : public ReferenceServiceTest {
+protected:
+    ImportedXmltvTest() : ReferenceServiceTest(importedWeek()) {}
+
+    // What a refresh does: the login script, then every programme's items.
+    void fetchEverything() {
+        ASSERT_EQ(ask("login", ""), 1);
+        execute(record.Reply);
+        for (const CatalogueProgramme& p : catalogue.programmes) {
+            ASSERT_EQ(ask("getprogram", std::to_string(p.key)), 1);
+            execute(record.Reply);
+        }
+    }
+
+    // Date, time, full title and type of a channel's items with one short title.
+    std::vector<std::vector<std::string>> itemsNamed(const char* channel, const char* name) {
+        const QueryResult r = db->query(
+            "select P.DATEPROG, P.EFIRTIME, P.TEXT, P.TYPES from P, PROGRAM "
+            "where P.DATEKEY = PROGRAM.DATEKEY and PROGRAM.CHENELID = ? and P.NAME = ? "
+            "order by P.ID",
+            {Value::text(cp(channel)), Value::blob(cp(name))});
+        std::vector<std::vector<std::string>> items;
+        for (const Row& row : r.rows) {
+            items.push_back({row[0].asText(), row[1].asText(), cp1251ToUtf8(row[2].asText()),
+                             cp1251ToUtf8(row[3].asText())});
+        }
+        return items;
+    }
+};
+
+TEST_F(ImportedXmltvTest, TheClientStoresTheImportedWeek) {
+    fetchEverything();
+    const QueryResult programmes = db->query(
+        "select DATEPROG, CHENELID, VARIANT, SUBVARIANT, KATEGORY, NUM, SHIFTTIME, COUNTS, TYPES "
+        "from PROGRAM order by DATEKEY");
+    std::vector<std::string> listed;
+    for (const Row& r : programmes.rows) {
+        std::string line;
+        for (const Value& v : r)
+            line += (line.empty() ? "" : "|") + (v.isNull() ? "NULL" : cp1251ToUtf8(v.asText()));
+        listed.push_back(line);
+    }
+    EXPECT_EQ(listed, (std::vector<std::string>{
+                          "07.12.2026|Первый канал|R|NULL|XMLTV|1|0|70|TAB",
+                          "07.12.2026|Россия К|R|NULL|XMLTV|2|0|42|TAB",
+                          "07.12.2026|Euronews|R|NULL|XMLTV|3|0|28|TAB",
+                          "07.12.2026|ARTE|R|NULL|XMLTV|4|0|21|TAB",
+                          "14.12.2026|Первый канал|R|NULL|XMLTV|1|0|1|TAB",
+                      }));
+    EXPECT_EQ(db->query("select count(*) from P").rows[0][0].asInteger(), 162);
+
+    // A film at 00:35 belongs to the night of the day before.
+    const auto films = itemsNamed("Первый канал", "Х/ф \"Амели\"");
+    ASSERT_EQ(films.size(), 7u);
+    EXPECT_EQ(films[0],
+              (std::vector<std::string>{"07.12.2026", "0.35",
+                                        "Х/ф \"Amelie Poulain\" (Франция, 2001)", "Х/ф"}));
+    EXPECT_EQ(films[6][0], "13.12.2026");
+    // 22:00 UTC is 1:00 in Moscow; 20:15 in Paris is 22:15.
+    const auto tonight = itemsNamed("Euronews", "Euronews Tonight");
+    ASSERT_EQ(tonight.size(), 7u);
+    EXPECT_EQ(tonight[3],
+              (std::vector<std::string>{"10.12.2026", "1.00", "Euronews Tonight", "News"}));
+    const auto film = itemsNamed("ARTE", "Les Miserables");
+    ASSERT_EQ(film.size(), 7u);
+    EXPECT_EQ(film[0], (std::vector<std::string>{
+                           "07.12.2026", "22.15",
+                           "Telefilm. Jean Valjean s'evade — Cosette, Eponine.", "Telefilm"}));
+    EXPECT_EQ(itemsNamed("ARTE", "Tracks").at(0)[2], "?\?\?-Kultur, ?\? und ? Gitarren.");
+    EXPECT_TRUE(prompts.recorded.empty());
+}
+
+// The whole road: the client's stored programmes shown as the viewer
+// shows one programme, written as XMLTV, valid for XMLTV readers, and
+// imported again to the same items.
+TEST_F(ImportedXmltvTest, StoredProgrammesWrittenAsXmltvImportToTheSameItems) {
+    fetchEverything();
+    for (const CatalogueProgramme& p : catalogue.programmes) {
+        SCOPED_TRACE(p.key);
+        const QueryResult items = db->query(
+            "select DATEPROG, EFIRTIME, TEXT, TYPES, NAME from P where DATEKEY = ? order by ID",
+            {Value::integer(p.key)});
+        GridRows rows;
+        for (const Row& r : items.rows) {
+            rows.push_back({std::to_string(rows.size() + 1), r[0].asText(), r[1].asText(),
+                            r[2].asText(), r[3].asText(), r[4].asText(), p.channel});
+        }
+        rows.push_back({});
+        const XmltvExport written = writeXmltv(rows);
+        EXPECT_EQ(written.programmes, static_cast<int>(p.items.size()));
+        EXPECT_VALID_XMLTV(written.xml);
+
+        const XmltvImport again = importXmltv(written.xml, {});
+        ASSERT_EQ(again.catalogue.programmes.size(), 1u);
+        const CatalogueProgramme& back = again.catalogue.programmes[0];
+        EXPECT_EQ(back.channel, p.channel);
+        EXPECT_EQ(back.date, p.date);
+        ASSERT_EQ(back.items.size(), p.items.size());
+        for (size_t i = 0; i < p.items.size(); ++i) {
+            const CatalogueItem &a = back.items[i], &b = p.items[i];
+            EXPECT_EQ(std::tie(a.date, a.time, a.title, a.type, a.name),
+                      std::tie(b.date, b.time, b.title, b.type, b.name))
+                << i;
+        }
+    }
 }
 
 }  // namespace
