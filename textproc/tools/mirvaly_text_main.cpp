@@ -339,6 +339,36 @@ bool loadSokrRules(const std::string& path, mirvaly::SokrRules& rules, std::stri
     });
 }
 
+int runReplace(std::vector<std::string_view> args) {
+    // After "--" the two arguments are the rule, even "--rules".
+    const bool ruleFollows = !args.empty() && args[0] == "--";
+    if (ruleFollows)
+        args.erase(args.begin());
+    mirvaly::ReplacementRules ruleTexts;
+    if (args.size() == 2 && args[0] == "--rules" && !ruleFollows) {
+        std::string error;
+        if (!loadRules(std::string(args[1]), ruleTexts, error))
+            return usageError(error);
+    } else if (args.size() == 2) {
+        ruleTexts.push_back({toCp1251(args[0]), toCp1251(args[1])});
+    } else {
+        return usageError("replace needs PATTERN and REPLACEMENT, or --rules FILE");
+    }
+    std::vector<mirvaly::PatternRule> rules;
+    for (const mirvaly::ReplacementRule& r : ruleTexts)
+        rules.emplace_back(r.pattern, r.replacement);
+    Input input;
+    if (!input.load())
+        return kIoFailure;
+    // The first rule reads the input where it lies; the others rewrite the copy.
+    std::string text;
+    if (rules.empty() || !rules.front().rewrite(input.bytes(), text))
+        text.assign(input.bytes());
+    for (size_t i = 1; i < rules.size(); ++i)
+        rules[i].apply(text);
+    return writeOut(text);
+}
+
 // The listing on standard input as grid rows: time, full title, type and
 // short title in their columns.
 bool readListing(std::string_view bytes, mirvaly::GridRows& rows) {
