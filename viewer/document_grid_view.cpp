@@ -1,7 +1,10 @@
 #include "viewer/document_grid_view.h"
 
+#include <QAbstractButton>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QStyleOptionHeader>
+#include <QStylePainter>
 #include <QTimer>
 
 #include "viewer/cell_highlight.h"
@@ -26,34 +29,49 @@ DocumentGridView::DocumentGridView(QWidget* parent) : QTableView(parent) {
     horizontalHeader()->setHighlightSections(false);
     rows->setHighlightSections(false);
     connect(rows, &QHeaderView::sectionMoved, this, &DocumentGridView::sectionDragged);
-    connect(rows, &QHeaderView::sectionResized, this, &DocumentGridView::cellsResized);
+    // The corner above the fixed column is a button of the table view's own;
+    // it is painted as a header section carrying the column's title.
+    m_corner = findChild<QAbstractButton*>();
+    if (m_corner)
+        m_corner->installEventFilter(this);
+    connect(rows, &QHeaderView::sectionResized, this, &DocumentGridView::sectionResized);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this,
-            &DocumentGridView::cellsResized);
+            &DocumentGridView::sectionResized);
 }
 
 void DocumentGridView::requestRowHeight(int row, int height) {
     const int grown = grownRowHeight(rowHeight(row), height);
-    if (grown <= rowHeight(row) || grown <= m_rowRequests.value(row, 0))
-        return;
-    m_rowRequests.insert(row, grown);
-    if (!m_flushQueued) {
-        m_flushQueued = true;
-        QTimer::singleShot(0, this, &DocumentGridView::applySizeRequests);
-    }
+    if (grown > rowHeight(row))
+        request(m_rowRequests, row, grown);
 }
 
 void DocumentGridView::requestColumnWidth(int column, int width) {
-    if (width <= columnWidth(column) || width <= m_columnRequests.value(column, 0))
+    if (width > columnWidth(column))
+        request(m_columnRequests, column, width);
+}
+
+void DocumentGridView::request(QHash<int, int>& requests, int section, int size) {
+    if (size <= requests.value(section, 0))
         return;
-    m_columnRequests.insert(column, width);
+    requests.insert(section, size);
     if (!m_flushQueued) {
         m_flushQueued = true;
         QTimer::singleShot(0, this, &DocumentGridView::applySizeRequests);
     }
 }
 
+void DocumentGridView::sectionResized() {
+    if (!m_applying)
+        emit cellsResized();
+}
+
+// Told once for all requests: whoever follows the cells' geometry asks the
+// headers for positions, which they work out anew after each resize.
 void DocumentGridView::applySizeRequests() {
     m_flushQueued = false;
+    if (m_rowRequests.isEmpty() && m_columnRequests.isEmpty())
+        return;
+    m_applying = true;
     const QHash<int, int> rowRequests = std::exchange(m_rowRequests, {});
     const QHash<int, int> columnRequests = std::exchange(m_columnRequests, {});
     const int rows = model() ? model()->rowCount() : 0;
@@ -66,6 +84,22 @@ void DocumentGridView::applySizeRequests() {
         if (it.key() < rows && it.value() > rowHeight(it.key()))
             setRowHeight(it.key(), it.value());
     }
+    m_applying = false;
+    emit cellsResized();
+}
+
+bool DocumentGridView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_corner || event->type() != QEvent::Paint)
+        return QTableView::eventFilter(watched, event);
+    QStylePainter painter(m_corner);
+    QStyleOptionHeader option;
+    option.initFrom(m_corner);
+    option.rect = m_corner->rect();
+    option.position = QStyleOptionHeader::OnlyOneSection;
+    option.text = m_cornerText;
+    option.textAlignment = Qt::AlignCenter;
+    painter.drawControl(QStyle::CE_Header, option);
+    return true;
 }
 
 void DocumentGridView::scrollContentsBy(int dx, int dy) {

@@ -22,6 +22,8 @@ public:
     void requestColumnWidth(int column, int width);
     // Applies pending requests now (the queued call does the same).
     void applySizeRequests();
+    // The title of the fixed column, shown in the corner above it.
+    void setCornerText(const QString& text) { m_cornerText = text; }
 
 signals:
     // The visible area moved (StringGrid1TopLeftChanged).
@@ -36,15 +38,21 @@ signals:
 
 protected:
     void scrollContentsBy(int dx, int dy) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void sectionDragged(int logical, int oldVisual, int newVisual);
+    void sectionResized();
+    void request(QHash<int, int>& requests, int section, int size);
 
+    QWidget* m_corner = nullptr;
+    QString m_cornerText;
     QHash<int, int> m_rowRequests;
     QHash<int, int> m_columnRequests;
     bool m_flushQueued = false;
     bool m_revertingDrag = false;
+    bool m_applying = false;
 };
 
 }  // namespace mirvaly

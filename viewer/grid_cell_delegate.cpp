@@ -1,6 +1,8 @@
 #include "viewer/grid_cell_delegate.h"
 
 #include <QPainter>
+#include <QTextLayout>
+#include <cmath>
 
 #include "common/app_settings.h"
 #include "viewer/cell_highlight.h"
@@ -23,32 +25,65 @@ const QColor& GridCellDelegate::yellow() {
     return color;
 }
 
+namespace {
+
+// The cell's text as the text layout breaks lines: at CR LF, CR and LF.
+QString layoutText(const std::string& cell) {
+    QString text = viewer_ui::toQString(cell);
+    if (text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'))) {
+        text.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
+        text.replace(QLatin1Char('\r'), QChar::LineSeparator);
+        text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    }
+    return text;
+}
+
+}  // namespace
+
 void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                              const QModelIndex& index) const {
     const GridCell cell = DocumentGridModel::gridCell(index);
     const GridRow& row = m_model.document().row(cell.row);
-    const QString text = viewer_ui::toQString(row[cell.column]);
     const QRect area = option.rect.adjusted(kMargin, kMargin, -kMargin, -kMargin);
-    const QRect measured = option.fontMetrics.boundingRect(
-        QRect(area.topLeft(), QSize(area.width(), 1 << 20)), Qt::TextWordWrap, text);
-    if (!text.isEmpty()) {
-        m_view.requestRowHeight(index.row(), measured.height() + 2 * kMargin);
-        if (measured.width() > area.width())
-            m_view.requestColumnWidth(index.column(), measured.width() + 2 * kMargin + 1);
-    }
+    const RowHighlight highlight = rowHighlight(row, DayNames());
 
     painter->save();
     painter->setClipRect(option.rect);
-    const RowHighlight highlight = rowHighlight(row, DayNames());
-    if (highlight == RowHighlight::None) {
-        painter->fillRect(option.rect, Qt::white);
-        painter->setPen(Qt::black);
-        painter->drawText(area, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
-    } else {
+    if (highlight != RowHighlight::None) {
+        // Headings and separators: one line, on the row's colour.
         const bool green = highlight == RowHighlight::Green;
         painter->fillRect(option.rect, green ? GridCellDelegate::green() : yellow());
         painter->setPen(green ? option.palette.color(QPalette::Base) : QColor(Qt::black));
-        painter->drawText(area, Qt::TextSingleLine | Qt::AlignLeft | Qt::AlignTop, text);
+    } else {
+        painter->fillRect(option.rect, Qt::white);
+        painter->setPen(Qt::black);
+    }
+    const std::string& cellText = row[cell.column];
+    if (!cellText.empty()) {
+        // One layout both measures the wrapped text and draws it.
+        QTextLayout layout(layoutText(cellText), option.font);
+        QTextOption wrapping;
+        wrapping.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(wrapping);
+        layout.beginLayout();
+        qreal height = 0;
+        qreal width = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(area.width());
+            line.setPosition(QPointF(0, height));
+            height += line.height();
+            width = std::max(width, line.naturalTextWidth());
+        }
+        layout.endLayout();
+        m_view.requestRowHeight(index.row(), static_cast<int>(std::ceil(height)) + 2 * kMargin);
+        if (width > area.width())
+            m_view.requestColumnWidth(index.column(),
+                                      static_cast<int>(std::ceil(width)) + 2 * kMargin + 1);
+        if (highlight == RowHighlight::None)
+            layout.draw(painter, area.topLeft());
+        else
+            painter->drawText(area, Qt::TextSingleLine | Qt::AlignLeft | Qt::AlignTop,
+                              layout.text());
     }
     painter->restore();
 }

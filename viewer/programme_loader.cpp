@@ -23,8 +23,11 @@ void loadText(ProgrammeDocument& document, Database& database, int64_t key, int 
 
 void loadItems(ProgrammeDocument& document, Database& database, const ProgrammeRecord& programme,
                int shift) {
-    const QueryResult result = database.query(
-        "select * from P where DATEKEY = " + std::to_string(programme.key) + " order by ID ");
+    // ANONS is not shown, so it is not read: of the item's columns only
+    // those the grid takes.
+    const QueryResult result =
+        database.query("select DATEPROG, EFIRTIME, TEXT, TYPES, NAME from P where DATEKEY = " +
+                       std::to_string(programme.key) + " order by ID ");
     const int date = result.column("DATEPROG");
     const int time = result.column("EFIRTIME");
     const int title = result.column("TEXT");

@@ -34,8 +34,8 @@ int loadingShift(const ProgrammeRecord& programme, bool shiftTimeChecked);
 // Loads the programme into a document that resetForShow() has emptied:
 // - "TXT": the text view receives PROGRAM.TEXT, through CleanAndShiftText
 //   (shift, clean-up 0, separator ".") when there is a shift;
-// - "TAB": "select * from P where DATEKEY = <key> order by ID "; the k-th
-//   item fills grid row k (number k, date "dd.mm.yyyy", time, full title,
+// - "TAB": the items of P with DATEKEY = key in ascending ID; the k-th item
+//   fills grid row k (number k, date "dd.mm.yyyy", time, full title,
 //   type, short title, the programme's CHENELID), time and titles through
 //   CleanAndShiftText when there is a shift, and adds the text line
 //   "time title" (or the title alone when the time is empty); the row count

@@ -47,20 +47,34 @@ QString plainText(const QPlainTextEdit* edit) {
     return text;
 }
 
-// The print button carries a picture only; styles have no printer among
-// their standard icons, so it is drawn here.
-QIcon printerIcon() {
+// Pictures the styles' standard icons lack: a printer, and lines wrapped
+// at the view's edge.
+QIcon drawnIcon(void (*draw)(QPainter&)) {
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setPen(QColor(40, 40, 40));
+    draw(p);
+    return QIcon(pixmap);
+}
+
+void drawPrinter(QPainter& p) {
     p.setBrush(Qt::white);
     p.drawRect(4, 1, 8, 5);
     p.setBrush(QColor(150, 150, 150));
     p.drawRect(1, 6, 14, 6);
     p.setBrush(Qt::white);
     p.drawRect(4, 10, 8, 5);
-    return QIcon(pixmap);
+}
+
+void drawWrappedLines(QPainter& p) {
+    p.drawLine(1, 3, 14, 3);
+    p.drawLine(14, 3, 14, 8);
+    p.drawLine(14, 8, 5, 8);
+    p.drawLine(5, 8, 7, 6);
+    p.drawLine(5, 8, 7, 10);
+    p.drawLine(1, 13, 9, 13);
+    p.drawLine(15, 1, 15, 15);
 }
 
 // Column widths of the design for grid columns 1..6.
@@ -125,6 +139,7 @@ void ViewerWindow::buildViews() {
     m_grid = new DocumentGridView(m_views);
     m_grid->setModel(m_model.get());
     m_grid->setItemDelegate(new GridCellDelegate(*m_model, *m_grid));
+    m_grid->setCornerText(toQString(ProgrammeDocument::header()[kColNumber]));
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     m_views->addWidget(m_grid);
 
@@ -188,7 +203,7 @@ void ViewerWindow::buildToolBar() {
     m_saveAction->setToolTip(u("Сохранить склейку по дням"));
     m_saveAction->setShortcut(QKeySequence::Save);
     m_printAction = addAction(m_textBar, "SpeedButton6", u("Печать"));
-    m_printAction->setIcon(printerIcon());
+    m_printAction->setIcon(drawnIcon(drawPrinter));
     m_printAction->setShortcut(QKeySequence::Print);
     m_undoAction = addAction(m_textBar, "SpeedButton9", u("Отменить"));
     m_undoAction->setIcon(s->standardIcon(QStyle::SP_ArrowBack));
@@ -205,6 +220,7 @@ void ViewerWindow::buildToolBar() {
     m_findAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
     m_textBar->addSeparator();
     m_wrapAction = addAction(m_textBar, "SpeedButton8", u("По ширине"));
+    m_wrapAction->setIcon(drawnIcon(drawWrappedLines));
     m_wrapAction->setCheckable(true);
     m_wrapAction->setToolTip(u("Отобразить текст в зоне видимости"));
     m_markersAction = addAction(m_textBar, "SysButton", u("¶ ¬"));
@@ -225,8 +241,12 @@ void ViewerWindow::buildToolBar() {
             button->setObjectName(action->objectName());
     }
     m_printAction->setToolTip(u("Печать"));
-    if (auto* printButton = qobject_cast<QToolButton*>(m_textBar->widgetForAction(m_printAction)))
-        printButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    // The design's picture buttons; the others carry their captions.
+    for (QAction* pictured :
+         {m_printAction, m_undoAction, m_clearAction, m_findAction, m_wrapAction}) {
+        if (auto* button = qobject_cast<QToolButton*>(m_textBar->widgetForAction(pictured)))
+            button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
 
     // Wired by the output, find-and-replace, replacement and abbreviation
     // parts; until then they are shown but cannot be used.
@@ -448,7 +468,7 @@ void ViewerWindow::modeChanged() {
 }
 
 void ViewerWindow::currentCellChanged() {
-    if (m_rendering)
+    if (m_rendering || m_syncingCurrent)
         return;
     moveCurrentIndexToDocument();
     if (document().mode() == ViewMode::Table)
@@ -582,12 +602,21 @@ void ViewerWindow::xml1Click() {
     m_textView->setFocus();
 }
 
+// The selection is the text view's in text mode, else the cell editor's; an
+// editor hidden by scrolling has none (TextUndo is saved all the same).
 void ViewerWindow::caseChange(CaseChange change) {
     pullTextEdits();
-    replaceSelection(document().mode() == ViewMode::Text ? m_textView : m_cellEditor, change);
+    if (document().mode() == ViewMode::Text)
+        replaceSelection(m_textView, change);
+    else
+        replaceSelection(m_cellEditor->isVisible() ? m_cellEditor : nullptr, change);
 }
 
 void ViewerWindow::replaceSelection(QPlainTextEdit* edit, CaseChange change) {
+    if (!edit) {
+        document().changeCaseOfSelection(change, {});
+        return;
+    }
     QTextCursor cursor = edit->textCursor();
     QString selected = cursor.selectedText();
     selected.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));

@@ -435,6 +435,17 @@ private slots:
                 grid()->fontMetrics().horizontalAdvance(QString(600, QLatin1Char('w'))));
     }
 
+    void textCrossesTheEdgeAsTheCodecConvertsIt() {
+        std::string all;
+        for (int i = 1; i < 256; ++i)
+            all += static_cast<char>(i);
+        const std::string utf8Text = cp1251ToUtf8(all);
+        QCOMPARE(viewer_ui::toQString(all), QString::fromUtf8(utf8Text.data(), utf8Text.size()));
+        QCOMPARE(viewer_ui::fromQString(viewer_ui::toQString(all)), utf8ToCp1251(utf8Text));
+        QCOMPARE(viewer_ui::toEditorText(cp("a\r\nб\rв")), u("a\nб\nв"));
+        QCOMPARE(viewer_ui::fromEditorText(u("a\nб")), cp("a\r\nб"));
+    }
+
     void closingRestoresTheLayoutAndRefreshesTheList() {
         std::optional<std::string> listed;
         m_host.onRefresh = [&] { listed = statusOf(m_store->db(), 100); };
