@@ -14,7 +14,8 @@
 //   (header()), rows 1 .. rowCount() - 1 hold the document. rowCount() is
 //   never below 2. A document as loaded or glued ends with one empty row.
 // - Columns are those of common/grid_row.h; column 0 is the fixed column, so
-//   the current cell's column is 1..6.
+//   the current cell's column is 1..6. Reading or writing a row or column
+//   outside the grid throws std::out_of_range.
 // - Texts are Windows-1251 bytes as held; nothing is converted here.
 // - In table mode the document is the grid; in text mode it is the text
 //   lines. Text edited in text mode never flows back into the grid.
