@@ -103,6 +103,8 @@ ViewerWindow::ViewerWindow(Database& database, UserPrompts& prompts, KeyboardLay
 
 ViewerWindow::~ViewerWindow() {
     document().setListener(nullptr);
+    if (m_modalLoop)
+        m_modalLoop->quit();
 }
 
 // ---- building
