@@ -1,0 +1,239 @@
+// The viewer on a document the size of a glued week of 100 channels: 28,000
+// grid rows, in the real window under the offscreen platform, and mirvaly-doc
+// on the same programme.
+//
+//   viewer_bench [--items N] [--screenshots DIR]
+//
+// Builds a store with one "TAB" programme of N items (28,000 by default) in a
+// temporary folder through mirvaly-db, in a child process, so that this
+// process's resident memory is the viewer's. Then times, each in wall-clock
+// seconds: mirvaly-doc opening the programme and printing it as text (a
+// separate process, output to /dev/null); the window's show up to its first
+// paint; "Текст " up to the text's first paint; "Таблица " back; scrolling
+// the grid from top to bottom, once as a jump and once page by page with
+// every page painted. Prints "name: value" lines and the peak resident
+// memory. With --screenshots, saves the window in both modes as PNG files.
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "common/codec.h"
+#include "common/keyboard_layout.h"
+#include "store/database.h"
+#include "tests/support/scripted_prompts.h"
+#include "viewer/document_grid_view.h"
+#include "viewer/viewer_session.h"
+#include "viewer/viewer_window.h"
+
+using namespace mirvaly;
+
+namespace {
+
+constexpr int64_t kKey = 1754300000;
+
+class BenchHost : public ViewerHost {
+public:
+    bool shiftTimeChecked() const override { return true; }
+    std::string listDateText() const override { return "04.08.2025"; }
+    void refreshListKeepingPosition() override {}
+};
+
+double seconds(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Runs a program with its standard output to /dev/null; returns its exit
+// status and fills its peak resident memory in kB.
+int runQuietly(const std::vector<std::string>& args, long& maxRssKb) {
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (!std::freopen("/dev/null", "w", stdout))
+            _exit(127);
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    maxRssKb = usage.ru_maxrss;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Titles of a printed guide's length, a few long enough to wrap and to grow
+// their rows; times every few minutes over seven days.
+std::string itemScript(int items) {
+    std::string sql =
+        cp("INSERT INTO PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, STATUS, TYPES, SHIFTTIME) "
+           "VALUES (" +
+           std::to_string(kKey) +
+           ", '04.08.2025', 'Первый канал', 'R', 'Новая загрузка!', 'TAB', 2);\n");
+    const char* titles[] = {
+        "Новости",
+        "Доброе утро",
+        "Х/ф \"Война и мир\". 1-я серия",
+        "Т/с \"След\". \"Новое дело\" (16+)",
+        "Время покажет. Общественно-политическое ток-шоу с участием экспертов, политиков и "
+        "журналистов, которые обсуждают главные события дня в стране и в мире",
+        "Понедельник начинается в субботу"};
+    for (int i = 0; i < items; ++i) {
+        const int day = 4 + i * 7 / items;
+        const int minutes = (i * 7 % 1440);
+        char time[16];
+        std::snprintf(time, sizeof time, "%d.%02d", minutes / 60, minutes % 60);
+        sql += cp("INSERT INTO P (DATEKEY, DATEPROG, EFIRTIME, TEXT, TYPES, NAME, ANONS) VALUES (" +
+                  std::to_string(kKey) + ", '" + std::to_string(day) + ".08.2025', '" + time +
+                  "', '" + titles[i % 6] + " " + std::to_string(i) + "', 'Инфо', 'Название " +
+                  std::to_string(i) + "', '');\n");
+    }
+    sql += "COMMIT;\n";
+    return sql;
+}
+
+void paint(QWidget* widget) {
+    QCoreApplication::processEvents();
+    widget->repaint();
+    QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int items = 28000;
+    std::string screenshots;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--items") == 0 && i + 1 < argc)
+            items = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--screenshots") == 0 && i + 1 < argc)
+            screenshots = argv[++i];
+        else {
+            std::fprintf(stderr, "usage: viewer_bench [--items N] [--screenshots DIR]\n");
+            return 2;
+        }
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    char folderTemplate[] = "/tmp/mirvaly-viewer-bench-XXXXXX";
+    const std::string folder = mkdtemp(folderTemplate);
+    const std::string store = folder + "/OSL.gdb";
+    const std::string script = folder + "/items.sql";
+    std::ofstream(script, std::ios::binary) << itemScript(items);
+    long rss = 0;
+    if (runQuietly({MIRVALY_DB_TOOL, "create", store}, rss) != 0 ||
+        runQuietly({MIRVALY_DB_TOOL, "run", store, script}, rss) != 0) {
+        std::fprintf(stderr, "cannot build the store in %s\n", folder.c_str());
+        return 1;
+    }
+    std::printf("items: %d\n", items);
+
+    long docRss = 0;
+    int docStatus = 0;
+    const double docTime = seconds([&] {
+        docStatus = runQuietly(
+            {MIRVALY_DOC_TOOL, "--no-shift", store, "open", std::to_string(kKey), "text", "print"},
+            docRss);
+    });
+    std::printf("mirvaly-doc open + text + print: %.3f s (exit %d, peak %ld MB)\n", docTime,
+                docStatus, docRss / 1024);
+
+    QApplication app(argc, argv);
+    auto database = Database::open(store);
+    test::ScriptedPrompts prompts;  // nothing is asked; errors are recorded
+    auto layout = systemKeyboardLayout();
+    BenchHost host;
+    ViewerWindow window(*database, prompts, *layout, host);
+    window.resize(1200, 800);
+
+    double load = 0;
+    const double show = seconds([&] {
+        load = seconds([&] { window.openProgramme(kKey, ViewerWindow::Modality::Modeless); });
+        paint(&window);
+        window.grid()->applySizeRequests();
+        paint(window.grid()->viewport());
+    });
+    std::printf("show (open, load, first paint): %.3f s (of which opening and loading %.3f s)\n",
+                show, load);
+    std::printf("grid rows: %d\n", window.document().rowCount() - 1);
+    const auto screenshot = [&](const char* name) {
+        if (!screenshots.empty())
+            window.grab().save(QString::fromStdString(screenshots + "/" + name));
+    };
+    screenshot("viewer-table.png");
+
+    const double text = seconds([&] {
+        window.n7Click();
+        paint(window.textView()->viewport());
+    });
+    std::printf("\"Текст \" (rebuild, first paint): %.3f s\n", text);
+    std::printf("text lines: %zu\n", window.document().textLines().size());
+    screenshot("viewer-text.png");
+
+    const double table = seconds([&] {
+        window.n12Click();
+        paint(window.grid()->viewport());
+    });
+    std::printf("\"Таблица \" (back, first paint): %.3f s\n", table);
+
+    QScrollBar* bar = window.grid()->verticalScrollBar();
+    const double jump = seconds([&] {
+        bar->setValue(bar->maximum());
+        window.grid()->applySizeRequests();
+        paint(window.grid()->viewport());
+    });
+    std::printf("scroll top to bottom, one jump: %.3f s\n", jump);
+
+    bar->setValue(0);
+    paint(window.grid()->viewport());
+    int pages = 0;
+    const double paged = seconds([&] {
+        while (bar->value() < bar->maximum()) {
+            bar->setValue(bar->value() + bar->pageStep());
+            window.grid()->applySizeRequests();
+            window.grid()->viewport()->repaint();
+            ++pages;
+        }
+        QCoreApplication::processEvents();
+    });
+    std::printf("scroll top to bottom, every page painted: %.3f s (%d pages)\n", paged, pages);
+    screenshot("viewer-bottom.png");
+
+    window.close();
+    database->rollback();
+    {
+        ViewerSession bare(*database, *layout, host);
+        const double loadOnly = seconds([&] { bare.show({kKey, false, "bench"}); });
+        std::printf("load into the document again, no window: %.3f s\n", loadOnly);
+    }
+    for (const test::RecordedPrompt& prompt : prompts.recorded)
+        std::fprintf(stderr, "prompt: %s\n", cp1251ToUtf8(prompt.text).c_str());
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak resident memory: %ld MB\n", usage.ru_maxrss / 1024);
+
+    database->close();
+    database.reset();
+    shutdownDatabaseEngine();
+    std::filesystem::remove_all(folder);
+    return 0;
+}

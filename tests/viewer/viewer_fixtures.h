@@ -1,0 +1,127 @@
+#pragma once
+
+// Fixtures of the viewer tests: programmes and items written into a real
+// store, the main window as the viewer sees it, and a keyboard layout that
+// remembers what was activated.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/codec.h"
+#include "common/keyboard_layout.h"
+#include "store/database.h"
+#include "viewer/viewer_host.h"
+
+namespace mirvaly::test {
+
+// One PROGRAM row; texts are UTF-8 here and stored as Windows-1251. Built as
+// ProgrammeRow(key).withTypes("TXT").withShift(2) and so on.
+struct ProgrammeRow {
+    explicit ProgrammeRow(int64_t k) : key(k) {}
+    ProgrammeRow& withChannel(std::string v) {
+        channel = std::move(v);
+        return *this;
+    }
+    ProgrammeRow& withVariant(std::string v) {
+        variant = std::move(v);
+        return *this;
+    }
+    ProgrammeRow& withStatus(std::optional<std::string> v) {
+        status = std::move(v);
+        return *this;
+    }
+    ProgrammeRow& withTypes(std::string v) {
+        types = std::move(v);
+        return *this;
+    }
+    ProgrammeRow& withShift(std::optional<int> v) {
+        shift = v;
+        return *this;
+    }
+    ProgrammeRow& withText(std::string v) {
+        text = std::move(v);
+        return *this;
+    }
+
+    int64_t key;
+    std::string channel = "Первый";
+    std::string variant = "R";
+    std::optional<std::string> status = std::string("Новая загрузка!");
+    std::string types = "TAB";
+    std::optional<int> shift;  // SHIFTTIME; nothing: NULL
+    std::string text;          // PROGRAM.TEXT, stored as given (bytes)
+    Date date{2025, 8, 4};
+};
+
+// One P row; texts UTF-8.
+struct ItemRow {
+    Date date{2025, 8, 4};
+    std::string time;
+    std::string title;
+    std::string type;
+    std::string name;
+};
+
+inline void addProgramme(Database& db, const ProgrammeRow& p) {
+    db.execute(
+        "insert into PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, TEXT, STATUS, TYPES, "
+        "SHIFTTIME) values (?, ?, ?, ?, ?, ?, ?, ?)",
+        {Value::integer(p.key), Value::date(p.date), Value::text(cp(p.channel)),
+         Value::text(p.variant), Value::blob(p.text),
+         p.status ? Value::text(cp(*p.status)) : Value::null(), Value::text(p.types),
+         p.shift ? Value::integer(*p.shift) : Value::null()});
+}
+
+inline void addItems(Database& db, int64_t key, const std::vector<ItemRow>& items) {
+    for (const ItemRow& item : items)
+        db.execute(
+            "insert into P (DATEKEY, DATEPROG, EFIRTIME, TEXT, TYPES, NAME, ANONS) values (?, ?, "
+            "?, ?, ?, ?, '')",
+            {Value::integer(key), Value::date(item.date), Value::blob(cp(item.time)),
+             Value::blob(cp(item.title)), Value::text(cp(item.type)), Value::blob(cp(item.name))});
+}
+
+inline std::optional<std::string> statusOf(Database& db, int64_t key) {
+    const QueryResult r =
+        db.query("select STATUS from PROGRAM where DATEKEY = ?", {Value::integer(key)});
+    if (r.rows.empty() || r.rows[0][0].isNull())
+        return std::nullopt;
+    return cp1251ToUtf8(r.rows[0][0].asText());
+}
+
+// The main window as the viewer sees it. The refresh of the list reads the
+// statuses again, as the re-read list would show them.
+class FakeViewerHost : public ViewerHost {
+public:
+    bool shiftTime = true;
+    bool handOff = false;
+    std::string dateText;
+    int refreshes = 0;
+    std::function<void()> onRefresh;
+
+    bool shiftTimeChecked() const override { return shiftTime; }
+    std::string listDateText() const override { return dateText; }
+    void refreshListKeepingPosition() override {
+        ++refreshes;
+        if (onRefresh)
+            onRefresh();
+    }
+    bool isHandOff() const override { return handOff; }
+};
+
+class RecordingLayout : public KeyboardLayout {
+public:
+    std::string active = "00000409";  // English (US) before the viewer shows
+    std::vector<std::string> activated;
+    std::string activeLayoutName() override { return active; }
+    bool activate(const std::string& name) override {
+        activated.push_back(name);
+        active = name;
+        return true;
+    }
+};
+
+}  // namespace mirvaly::test

@@ -1,0 +1,509 @@
+// The viewer window under the offscreen platform over a real store: layout
+// and names, the two views and the mode, the in-place editor, the cell
+// drawing, the commands through their controls, opening and closing.
+
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest>
+
+#include "common/app_settings.h"
+#include "common/codec.h"
+#include "tests/support/scripted_prompts.h"
+#include "tests/support/temp_database.h"
+#include "viewer/document_grid_view.h"
+#include "viewer/grid_cell_delegate.h"
+#include "viewer/viewer_qt_text.h"
+#include "viewer/viewer_window.h"
+#include "viewer_fixtures.h"
+
+using namespace mirvaly;
+using namespace mirvaly::test;
+
+namespace {
+
+QString u(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+std::string utf8(const std::string& cp1251) {
+    return cp1251ToUtf8(cp1251);
+}
+
+}  // namespace
+
+class ViewerWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TempDatabase> m_store;
+    FakeViewerHost m_host;
+    RecordingLayout m_layout;
+    ScriptedPrompts m_prompts;
+    std::unique_ptr<ViewerWindow> m_window;
+
+    template <typename T>
+    T* child(const char* name) {
+        T* found = m_window->findChild<T*>(QString::fromLatin1(name));
+        if (!found)
+            qWarning("no child %s", name);
+        return found;
+    }
+    QAction* action(const char* name) { return child<QAction>(name); }
+    ProgrammeDocument& doc() { return m_window->document(); }
+    DocumentGridView* grid() { return m_window->grid(); }
+    QPlainTextEdit* memo() { return m_window->cellEditor(); }
+    QPlainTextEdit* richMemo() { return m_window->textView(); }
+    QRect cellRect(int gridRow, int column) {
+        return grid()->visualRect(grid()->model()->index(gridRow - 1, column - 1));
+    }
+    void clickCell(int gridRow, int column) {
+        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {},
+                          cellRect(gridRow, column).center());
+    }
+    // Paints the grid and applies the sizes its cells asked for.
+    void paintGrid() {
+        for (int i = 0; i < 3; ++i) {
+            grid()->viewport()->grab();
+            grid()->applySizeRequests();
+            QCoreApplication::processEvents();
+        }
+    }
+    void openTable(int64_t key = 100) {
+        m_window->showProgramme(key, cp("(R) Первый"), ViewerWindow::Modality::Modeless);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+private slots:
+    void init() {
+        m_store = std::make_unique<TempDatabase>();
+        m_host = FakeViewerHost();
+        m_layout = RecordingLayout();
+        m_prompts = ScriptedPrompts();
+        Database& db = m_store->db();
+        addProgramme(db, ProgrammeRow(100).withChannel("Первый"));
+        addItems(db, 100,
+                 {{{2025, 8, 4}, "6.00", "Новости", "Инфо", "Новости"},
+                  {{2025, 8, 4}, "7.00", "Доброе утро", "Шоу", "Утро"},
+                  {{2025, 8, 5},
+                   "9.00",
+                   "Х/ф \"Понедельник начинается в субботу\"",
+                   "Фильм",
+                   "Понедельник"}});
+        addProgramme(db, ProgrammeRow(200).withChannel("НТВ").withTypes("TXT").withText(
+                             cp("первая строка\r\nвторая строка")));
+        addProgramme(db, ProgrammeRow(300).withStatus(std::nullopt));
+        db.execute(cp("insert into REPL (NAME, TEXT, REPL, NUM) values ('Кино', 'a', 'b', 1)"));
+        db.execute(cp("insert into REPL (NAME, TEXT, REPL, NUM) values ('Афиша', 'a', 'b', 1)"));
+        m_window = std::make_unique<ViewerWindow>(m_store->db(), m_prompts, m_layout, m_host);
+    }
+
+    void cleanup() {
+        m_window.reset();
+        m_store.reset();
+    }
+
+    void cleanupTestCase() { shutdownDatabaseEngine(); }
+
+    void layoutAndNames() {
+        QCOMPARE(m_window->objectName(), u("TChenelTab"));
+        QCOMPARE(m_window->windowTitle(), u("Телепрограммы"));
+        QCOMPARE(child<QGroupBox>("GroupBox1")->title(), u(" Текст программы "));
+        QCOMPARE(child<QWidget>("Panel1")->minimumHeight(), 135);
+        QVERIFY(child<QToolBar>("TextBar"));
+        QVERIFY(child<QWidget>("StringGrid1"));
+        QVERIFY(child<QPlainTextEdit>("Memo1"));
+        QVERIFY(child<QPlainTextEdit>("RichMemo"));
+        QVERIFY(child<QComboBox>("ComboBox1"));
+
+        // The tool bar left to right, with hints; what later parts wire is disabled.
+        struct Tool {
+            const char* name;
+            const char* hint;
+            bool enabled;
+        };
+        const std::vector<Tool> tools = {
+            {"SpeedButton7", "Сохранить склейку по дням", false},
+            {"SpeedButton6", "Печать", false},
+            {"SpeedButton9", "Undo", true},
+            {"SpeedButton10", "Delete", true},
+            {"SpeedButton1", "Найти и заменить", false},
+            {"SpeedButton8", "Отобразить текст в зоне видимости", true},
+            {"SysButton", "¶ ¬", true},
+            {"SpeedButton2", "Выполнить автозамену", false},
+            {"SokrStart", "Сократить программу", false},
+        };
+        QStringList order;
+        for (QAction* a : child<QToolBar>("TextBar")->actions())
+            if (!a->objectName().isEmpty())
+                order << a->objectName();
+        QStringList expected;
+        for (const Tool& t : tools) {
+            expected << QString::fromLatin1(t.name);
+            QAction* a = action(t.name);
+            QVERIFY(a);
+            QCOMPARE(a->toolTip(), u(t.hint));
+            QCOMPARE(a->isEnabled(), t.enabled);
+            QVERIFY(child<QToolButton>(t.name));
+        }
+        QCOMPARE(order, expected);
+        QCOMPARE(action("SpeedButton7")->text(), u("Сохранить"));
+        QCOMPARE(action("SpeedButton9")->statusTip(), u("Reverts the last action"));
+        QCOMPARE(action("SpeedButton10")->statusTip(), u("Erases the selection"));
+        QVERIFY(action("SpeedButton8")->isCheckable());
+        QVERIFY(action("SysButton")->isCheckable());
+
+        QStringList menu;
+        for (QAction* a : m_window->menuBar()->actions())
+            menu << a->text();
+        QCOMPARE(menu, (QStringList{u("Текст "), u("Таблица "), u("Сокращенка "),
+                                    u("XML - вариант программы"), u("Редактор автозамен слов"),
+                                    u("Редактор сокращенного варианта")}));
+        QVERIFY(!action("N13")->isEnabled());
+        QVERIFY(!action("N14")->isEnabled());
+        QVERIFY(!action("N15")->isEnabled());
+
+        QStringList popup;
+        for (QAction* a : child<QMenu>("PopupMenu1")->actions())
+            if (!a->isSeparator())
+                popup << a->objectName() + "=" + a->text();
+        QCOMPARE(popup, (QStringList{u("N8=Копировать"), u("N4=Выделить ВСЕ"),
+                                     u("N10=Вставить строку"), u("N11=Удалить строку"),
+                                     u("N1=Как в предложениях."), u("N2=все строчные"),
+                                     u("N3=ВСЕ ПРОПИСНЫЕ"), u("N5=Все Слова С Заглавных")}));
+        QVERIFY(!action("N8")->isEnabled());
+        QCOMPARE(action("N4")->shortcut(), QKeySequence(QKeySequence::SelectAll));
+        QCOMPARE(action("SpeedButton9")->shortcut(), QKeySequence(QKeySequence::Undo));
+    }
+
+    void tableProgrammeShowsInTheGridWithTheEditorOnTheFirstCell() {
+        openTable();
+        QCOMPARE(m_window->windowTitle(), u("(R) Первый"));
+        QVERIFY(child<QWidget>("Panel1")->isHidden());
+        QVERIFY(grid()->isVisible());
+        QVERIFY(!richMemo()->isVisible());
+        QVERIFY(action("SokrStart")->isVisible());
+        QCOMPARE(grid()->model()->rowCount(), 4);  // three items and the empty row
+        QCOMPARE(grid()->model()->headerData(2, Qt::Vertical).toString(), u("3"));
+        QCOMPARE(grid()->model()->headerData(3, Qt::Vertical).toString(), QString());
+        QCOMPARE(grid()->model()->headerData(2, Qt::Horizontal).toString(), u("Полное название"));
+        QCOMPARE(grid()->model()->data(grid()->model()->index(1, 2)).toString(), u("Доброе утро"));
+        QVERIFY(memo()->isVisible());
+        QCOMPARE(memo()->geometry(), cellRect(1, 1));
+        QCOMPARE(memo()->toPlainText(), u("04.08.2025"));
+        QCOMPARE(memo()->palette().color(QPalette::Base), QColor(0xC0, 0xDC, 0xC0));
+        QCOMPARE(memo()->frameShape(), QFrame::NoFrame);
+        QCOMPARE(m_window->categoryChooser()->count(), 2);
+        QCOMPARE(m_window->categoryChooser()->currentText(), u("Афиша"));
+        QCOMPARE(m_layout.active, std::string(kRussianLayout));
+    }
+
+    void inPlaceEditLandsInTheCellItCameFrom() {
+        openTable();
+        clickCell(2, 3);
+        QCOMPARE(memo()->toPlainText(), u("Доброе утро"));
+        QCOMPARE(memo()->geometry(), cellRect(2, 3));
+        memo()->setFocus();
+        memo()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(memo(), u("!"));
+        clickCell(3, 5);  // another cell: the edit goes to (2, 3), the editor moves
+        QCOMPARE(utf8(doc().cell(2, 3)), std::string("Доброе утро!"));
+        QCOMPARE(utf8(doc().cell(3, 5)), std::string("Понедельник"));
+        QCOMPARE(doc().currentCell(), (GridCell{3, 5}));
+        QCOMPARE(memo()->geometry(), cellRect(3, 5));
+        QCOMPARE(memo()->toPlainText(), u("Понедельник"));
+
+        // An unmodified editor writes nothing back, even when its cell has
+        // changed meanwhile.
+        doc().changeRows([](GridRows& rows) { rows[2][5] = "changed"; });
+        clickCell(1, 5);
+        QCOMPARE(doc().cell(3, 5), std::string("changed"));
+
+        // A typed line break is held as CR LF in the cell.
+        memo()->setFocus();
+        QTest::keyClick(memo(), Qt::Key_Return);
+        QTest::keyClicks(memo(), u("x"));
+        m_window->n7Click();
+        QCOMPARE(doc().cell(1, 5), cp("\r\nxНовости"));
+    }
+
+    void scrollingHidesTheEditorAndClickingBringsItBack() {
+        doc().setRows({});  // no effect before the show; the show loads
+        GridRows rows(300);
+        for (int i = 0; i < 300; ++i)
+            rows[i] = {std::to_string(i + 1), "04.08.2025", "6.00", "item", "", "", ""};
+        openTable();
+        doc().setRows(rows);
+        m_window->stringGrid1Click();
+        QVERIFY(memo()->isVisible());
+        memo()->setFocus();
+        QTest::keyClicks(memo(), u("typed "));
+        grid()->verticalScrollBar()->setValue(100);
+        QVERIFY(!memo()->isVisible());
+        QCOMPARE(doc().cell(1, 1), std::string("typed 04.08.2025"));  // kept on the way
+        m_window->stringGrid1Click();
+        QVERIFY(memo()->isVisible());
+    }
+
+    void textModeAndBack() {
+        openTable();
+        action("N7")->trigger();
+        QVERIFY(richMemo()->isVisible());
+        QVERIFY(!grid()->isVisible());
+        QVERIFY(!memo()->isVisible());
+        QVERIFY(!action("SokrStart")->isVisible());
+        QCOMPARE(richMemo()->toPlainText(),
+                 u("\n6.00 Новости\n7.00 Доброе утро\n\n9.00 Х/ф \"Понедельник начинается в "
+                   "субботу\"\n\n\n"));
+        action("N12")->trigger();
+        QVERIFY(grid()->isVisible());
+        QVERIFY(memo()->isVisible());
+        QVERIFY(!richMemo()->isVisible());
+        action("XML1")->trigger();
+        QVERIFY(richMemo()->isVisible());
+        QVERIFY(richMemo()->toPlainText().startsWith(
+            u("<?xml version=\"1.0\" encoding=\"Windows-1251\"?>\n<DATAPACKET")));
+        QCOMPARE(richMemo()->document()->blockCount(), 3 + 4 + 2 + 1);
+    }
+
+    void textProgrammeOpensInTextMode() {
+        m_window->showProgramme(200, cp("(R) НТВ"), ViewerWindow::Modality::Modeless);
+        QVERIFY(richMemo()->isVisible());
+        QVERIFY(!grid()->isVisible());
+        QCOMPARE(richMemo()->toPlainText(), u("первая строка\nвторая строка\n"));
+    }
+
+    void caseChangeInTheTextViewAndUndoTwice() {
+        m_window->showProgramme(200, cp("(R) НТВ"), ViewerWindow::Modality::Modeless);
+        QTextCursor cursor = richMemo()->textCursor();
+        cursor.setPosition(0);
+        cursor.setPosition(13, QTextCursor::KeepAnchor);  // "первая строка"
+        richMemo()->setTextCursor(cursor);
+        action("N3")->trigger();
+        QCOMPARE(richMemo()->toPlainText(), u("ПЕРВАЯ СТРОКА\nвторая строка\n"));
+        action("N5")->trigger();
+        QCOMPARE(richMemo()->toPlainText(), u("Первая Строка\nвторая строка\n"));
+        QCOMPARE(richMemo()->textCursor().selectedText(), u("Первая Строка"));
+        // The first undo gives back the text before the last case change...
+        action("SpeedButton9")->trigger();
+        QCOMPARE(richMemo()->toPlainText(), u("ПЕРВАЯ СТРОКА\nвторая строка\n"));
+        QVERIFY(doc().textUndo().empty());
+        // ... the second is the text view's own.
+        QTest::keyClicks(richMemo(), u("X"));
+        action("SpeedButton9")->trigger();
+        QCOMPARE(richMemo()->toPlainText(), u("ПЕРВАЯ СТРОКА\nвторая строка\n"));
+        QVERIFY(m_prompts.recorded.empty());
+
+        // Ctrl+Z in the text view is the viewer's undo, which knows TextUndo.
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        richMemo()->setFocus();
+        richMemo()->selectAll();
+        action("N2")->trigger();
+        QVERIFY(!doc().textUndo().empty());
+        QTest::keySequence(richMemo(), QKeySequence::Undo);
+        QVERIFY(doc().textUndo().empty());
+        QCOMPARE(richMemo()->toPlainText(), u("ПЕРВАЯ СТРОКА\nвторая строка\n"));
+    }
+
+    void caseChangeInTheCellEditorReachesTheCell() {
+        openTable();
+        clickCell(2, 3);
+        memo()->selectAll();
+        action("N2")->trigger();
+        QCOMPARE(memo()->toPlainText(), u("доброе утро"));
+        QVERIFY(!doc().textUndo().empty());  // the text view's text was saved
+        clickCell(1, 1);
+        QCOMPARE(utf8(doc().cell(2, 3)), std::string("доброе утро"));
+    }
+
+    void tableUndoWithAndWithoutSnapshot() {
+        openTable();
+        action("SpeedButton9")->trigger();
+        QCOMPARE(m_prompts.recorded.size(), size_t(1));
+        QCOMPARE(utf8(m_prompts.recorded[0].text), std::string("Буфер пустой!"));
+        doc().saveGridUndo();
+        doc().setCell(1, 3, "x");
+        action("N11")->trigger();
+        action("SpeedButton9")->trigger();
+        QCOMPARE(grid()->model()->rowCount(), 4);
+        QCOMPARE(utf8(doc().cell(1, 3)), std::string("Новости"));
+        QCOMPARE(m_prompts.recorded.size(), size_t(1));
+    }
+
+    void insertAndDeleteRowsMoveTheEditor() {
+        openTable();
+        clickCell(4, 4);  // the trailing empty row
+        action("N10")->trigger();
+        QCOMPARE(grid()->model()->rowCount(), 5);
+        QCOMPARE(doc().currentCell(), (GridCell{5, 2}));
+        QCOMPARE(grid()->currentIndex(), grid()->model()->index(4, 1));
+        QVERIFY(memo()->isVisible());
+        QCOMPARE(memo()->geometry(), cellRect(5, 2));
+        clickCell(1, 3);
+        action("N11")->trigger();
+        QCOMPARE(grid()->model()->rowCount(), 4);
+        QCOMPARE(memo()->toPlainText(), u("Доброе утро"));
+        QCOMPARE(grid()->model()->headerData(0, Qt::Vertical).toString(), u("2"));
+        action("N7")->trigger();
+        action("N10")->trigger();  // nothing in text mode
+        QCOMPARE(doc().rowCount(), 5);
+    }
+
+    void rowsDraggedByTheFixedColumnTakeTheirData() {
+        openTable();
+        grid()->verticalHeader()->moveSection(0, 2);
+        QCOMPARE(grid()->verticalHeader()->visualIndex(0), 0);  // shown in document order
+        QCOMPARE(utf8(doc().cell(3, 3)), std::string("Новости"));
+        QCOMPARE(utf8(doc().cell(1, 3)), std::string("Доброе утро"));
+        QCOMPARE(grid()->model()->headerData(2, Qt::Vertical).toString(), u("1"));
+    }
+
+    void markersAndWrapToggles() {
+        m_window->showProgramme(200, cp("(R) НТВ"), ViewerWindow::Modality::Modeless);
+        richMemo()->moveCursor(QTextCursor::End);
+        richMemo()->insertPlainText(u("\tконец"));
+        action("SysButton")->trigger();
+        QVERIFY(action("SysButton")->isChecked());
+        QCOMPARE(richMemo()->toPlainText(), u("первая·строка¶\nвторая·строка¶\n¬конец¶\n"));
+        action("SysButton")->trigger();
+        QCOMPARE(richMemo()->toPlainText(), u("первая строка\nвторая строка\n\tконец\n"));
+
+        action("SpeedButton8")->trigger();
+        QCOMPARE(richMemo()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        QCOMPARE(richMemo()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        action("SpeedButton8")->trigger();
+        QCOMPARE(richMemo()->lineWrapMode(), QPlainTextEdit::NoWrap);
+
+        // Showing again releases "¶ ¬" without touching the new text.
+        action("SysButton")->trigger();
+        m_window->close();
+        m_window->showProgramme(200, cp("(R) НТВ"), ViewerWindow::Modality::Modeless);
+        QVERIFY(!action("SysButton")->isChecked());
+        QCOMPARE(richMemo()->toPlainText(), u("первая строка\nвторая строка\n"));
+    }
+
+    void selectAllAndClear() {
+        openTable();
+        action("N7")->trigger();
+        action("N4")->trigger();
+        QCOMPARE(richMemo()->textCursor().selectedText().size(), richMemo()->toPlainText().size());
+        action("N12")->trigger();
+        action("SpeedButton10")->trigger();
+        QCOMPARE(grid()->model()->rowCount(), 4);
+        QCOMPARE(grid()->model()->data(grid()->model()->index(0, 2)).toString(), QString());
+        QCOMPARE(richMemo()->toPlainText(), QString());
+        QCOMPARE(memo()->toPlainText(), QString());
+    }
+
+    void cellDrawingHighlightsAndGrows() {
+        openTable();
+        const std::string longText(600, 'w');  // one word wider than any column
+        std::string manyLines;
+        for (int i = 0; i < 40; ++i)
+            manyLines += "строка ";
+        doc().setRows({
+            {"1", "04.08.2025", "6.00", cp("Новости"), "", "", ""},
+            {"", "", "", "", "", "", ""},
+            {"", "04.08.2025", "", cp("Понедельник, 4 августа"), "", "", ""},
+            {"2", "04.08.2025", "7.00", cp(manyLines + manyLines + manyLines + manyLines), "", "",
+             ""},
+            {"3", "04.08.2025", "8.00", "x", "", longText, ""},
+            {},
+        });
+        const int widthBefore = grid()->columnWidth(4);
+        paintGrid();
+        const QImage image = grid()->viewport()->grab().toImage();
+        const auto colourAt = [&](int row, int column) {
+            return image.pixelColor(cellRect(row, column).bottomRight() - QPoint(3, 3));
+        };
+        QCOMPARE(colourAt(1, 3), QColor(Qt::white));
+        QCOMPARE(colourAt(2, 3), GridCellDelegate::green());
+        QCOMPARE(colourAt(3, 3), GridCellDelegate::yellow());
+        QCOMPARE(grid()->rowHeight(0), grid()->verticalHeader()->defaultSectionSize());
+        QCOMPARE(grid()->rowHeight(3), 200);  // capped
+        QVERIFY(grid()->columnWidth(4) > widthBefore);
+        QVERIFY(grid()->columnWidth(4) >=
+                grid()->fontMetrics().horizontalAdvance(QString(600, QLatin1Char('w'))));
+    }
+
+    void textCrossesTheEdgeAsTheCodecConvertsIt() {
+        std::string all;
+        for (int i = 1; i < 256; ++i)
+            all += static_cast<char>(i);
+        const std::string utf8Text = cp1251ToUtf8(all);
+        QCOMPARE(viewer_ui::toQString(all), QString::fromUtf8(utf8Text.data(), utf8Text.size()));
+        QCOMPARE(viewer_ui::fromQString(viewer_ui::toQString(all)), utf8ToCp1251(utf8Text));
+        QCOMPARE(viewer_ui::toEditorText(cp("a\r\nб\rв")), u("a\nб\nв"));
+        QCOMPARE(viewer_ui::fromEditorText(u("a\nб")), cp("a\r\nб"));
+    }
+
+    void closingRestoresTheLayoutAndRefreshesTheList() {
+        std::optional<std::string> listed;
+        m_host.onRefresh = [&] { listed = statusOf(m_store->db(), 100); };
+        QVERIFY(m_window->openProgramme(100, ViewerWindow::Modality::Modeless));
+        QVERIFY(m_window->isVisible());
+        QCOMPARE(m_layout.active, std::string(kRussianLayout));
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QTest::keyClick(m_window->grid(), Qt::Key_Escape);
+        QVERIFY(!m_window->isVisible());
+        QCOMPARE(m_host.refreshes, 1);
+        QCOMPARE(listed, std::optional<std::string>("Просмотрен."));
+        QCOMPARE(m_layout.active, std::string("00000409"));
+        QCOMPARE(doc().sokrCache().SokrCount, 0);
+    }
+
+    void openingRefusedShowsNothing() {
+        QVERIFY(!m_window->openProgramme(300));
+        QVERIFY(!m_window->isVisible());
+        QCOMPARE(m_prompts.recorded.size(), size_t(1));
+        QCOMPARE(utf8(m_prompts.recorded[0].text),
+                 std::string("Программа еще не загружена с сервера."));
+        QCOMPARE(m_host.refreshes, 0);
+    }
+
+    void modalShowReturnsWhenClosed() {
+        bool wasModal = false;
+        QTimer::singleShot(0, this, [&] {
+            wasModal = m_window->isModal() && m_window->isVisible();
+            m_window->close();
+        });
+        QVERIFY(m_window->openProgramme(100));
+        QVERIFY(wasModal);
+        QVERIFY(!m_window->isVisible());
+        QCOMPARE(m_host.refreshes, 1);
+    }
+
+    void singleProgrammeWhileGluingClosesTheGluingFirst() {
+        m_window->showGluing(cp("Склейка 04.08.2025"));
+        QVERIFY(m_window->isVisible());
+        QVERIFY(child<QWidget>("Panel1")->isVisible());
+        QCOMPARE(m_window->windowTitle(), u("Склейка 04.08.2025"));
+        QVERIFY(!m_window->isModal());
+        m_window->showGluing(cp("Склейка 05.08.2025"));  // renamed only
+        QCOMPARE(m_window->windowTitle(), u("Склейка 05.08.2025"));
+        QCOMPARE(m_host.refreshes, 0);
+
+        QVERIFY(m_window->openProgramme(100, ViewerWindow::Modality::Modeless));
+        QCOMPARE(m_host.refreshes, 1);  // the gluing view's close step ran
+        QVERIFY(child<QWidget>("Panel1")->isHidden());
+        QVERIFY(!doc().gluingMode());
+        QCOMPARE(m_window->windowTitle(), u("(R) Первый"));
+        QCOMPARE(doc().rowCount(), 5);
+        QCOMPARE(m_layout.active, std::string(kRussianLayout));
+        m_window->close();
+        QCOMPARE(m_layout.active, std::string("00000409"));
+    }
+};
+
+QTEST_MAIN(ViewerWindowTest)
+#include "viewer_window_test.moc"

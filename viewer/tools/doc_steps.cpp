@@ -1,0 +1,170 @@
+#include "viewer/tools/doc_steps.h"
+
+#include <charconv>
+#include <optional>
+
+#include "common/codec.h"
+#include "viewer/open_programme.h"
+#include "viewer/programme_loader.h"
+
+namespace mirvaly::doc {
+
+// ---- prompts and output
+
+void StderrPrompts::line(const std::string& text) {
+    const std::string shown = m_utf8 ? cp1251ToUtf8(text) : text;
+    std::fwrite(shown.data(), 1, shown.size(), stderr);
+    std::fputc('\n', stderr);
+}
+
+void StderrPrompts::inform(const std::string& text, const std::string&, PromptIcon, bool) {
+    line(text);
+}
+
+bool StderrPrompts::askYesNo(const std::string& text, const std::string&) {
+    line(text);
+    return false;
+}
+
+PromptAnswer StderrPrompts::askYesNoCancel(const std::string& text, const std::string&) {
+    line(text);
+    return PromptAnswer::Cancel;
+}
+
+std::optional<std::string> StderrPrompts::chooseSaveFile(const std::string&, const std::string&,
+                                                         const std::string&) {
+    return std::nullopt;
+}
+
+void StderrPrompts::showError(const std::string& text) {
+    line(text);
+}
+
+void Context::write(const std::string& bytes) {
+    const std::string shown = options.utf8 ? cp1251ToUtf8(bytes) : bytes;
+    if (std::fwrite(shown.data(), 1, shown.size(), out) != shown.size())
+        throw StepError(kExitFailed, "cannot write the output");
+}
+
+namespace {
+
+// ---- argument checks
+
+std::optional<int64_t> parseInteger(const std::string& text) {
+    int64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || ptr != end)
+        return std::nullopt;
+    return value;
+}
+
+int64_t integerArgument(const std::string& text, const char* what) {
+    const std::optional<int64_t> value = parseInteger(text);
+    if (!value)
+        throw StepError(kExitBadCommand, std::string(what) + " is not a whole number: " + text);
+    return *value;
+}
+
+void checkKey(const Arguments& args) {
+    integerArgument(args[0], "KEY");
+}
+
+void checkCell(const Arguments& args) {
+    integerArgument(args[0], "ROW");
+    integerArgument(args[1], "COL");
+}
+
+// ---- the steps
+
+// "Просмотреть программу": the list's refusals and status step, then the
+// viewer's show step.
+void runOpen(Context& c, const Arguments& args) {
+    const int64_t key = integerArgument(args[0], "KEY");
+    if (!readProgramme(c.database, key))
+        throw StepError(kExitFailed, "no programme with the key " + args[0]);
+    const OpeningResult opening = prepareProgrammeOpening(c.database, c.prompts, key);
+    if (!opening.opened)
+        throw StepError(kExitFailed, "");
+    c.session.show({key, false, opening.documentName});
+}
+
+void runText(Context& c, const Arguments&) {
+    c.document().showText();
+}
+
+void runTable(Context& c, const Arguments&) {
+    c.document().showTable();
+}
+
+void runXml(Context& c, const Arguments&) {
+    c.document().showXml();
+}
+
+void runCell(Context& c, const Arguments& args) {
+    const int64_t row = integerArgument(args[0], "ROW");
+    const int64_t column = integerArgument(args[1], "COL");
+    const int rows = c.document().rowCount();
+    if (row < 1 || row >= rows || column < 1 || column >= kGridColumnCount)
+        throw StepError(kExitFailed, "no cell " + args[0] + " " + args[1] +
+                                         " in the grid (rows 1.." + std::to_string(rows - 1) +
+                                         ", columns 1..6)");
+    c.document().setCurrentCell({static_cast<int>(row), static_cast<int>(column)});
+}
+
+void runPrint(Context& c, const Arguments&) {
+    const ProgrammeDocument& document = c.document();
+    if (document.mode() == ViewMode::Text) {
+        c.write(joinLinesLf(document.textLines()));
+        return;
+    }
+    std::string out;
+    for (const GridRow& row : document.rows()) {
+        for (int column = 0; column < kGridColumnCount; ++column) {
+            if (column > 0)
+                out += '\t';
+            out += row[column];
+        }
+        out += '\n';
+    }
+    c.write(out);
+}
+
+}  // namespace
+
+const std::vector<Step>& steps() {
+    static const std::vector<Step> table = {
+        {"open", "KEY", 1,
+         "opens the programme KEY as \"Просмотреть программу\" does:\n"
+         "refuses one not fetched yet or an attached file (exit status 1),\n"
+         "marks it \"Просмотрен.\", loads it (times shifted by its\n"
+         "SHIFTTIME unless --no-shift)",
+         checkKey, runOpen},
+        {"text", "", 0, "\"Текст \": the text rebuilt from the grid, text mode", {}, runText},
+        {"table", "", 0, "\"Таблица \": table mode, the grid as it is", {}, runTable},
+        {"xml", "", 0, "\"XML - вариант программы\": the XML variant, text mode", {}, runXml},
+        {"cell", "ROW COL", 2,
+         "makes grid cell ROW, COL the current cell (rows from 1,\n"
+         "columns 1..6; 1 1 at the start)",
+         checkCell, runCell},
+        {"print",
+         "",
+         0,
+         "writes the document to standard output: in table mode rows\n"
+         "1 to the last, the seven cells joined by TAB; in text mode the\n"
+         "text lines; each line ended by LF",
+         {},
+         runPrint},
+    };
+    return table;
+}
+
+const Step* findStep(const std::string& name) {
+    for (const Step& step : steps()) {
+        if (name == step.name)
+            return &step;
+    }
+    return nullptr;
+}
+
+}  // namespace mirvaly::doc

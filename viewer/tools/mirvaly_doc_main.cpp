@@ -1,0 +1,187 @@
+// mirvaly-doc: the viewer's work on one programme document without a
+// window, step after step, so that it can be scripted and checked.
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/keyboard_layout.h"
+#include "store/database.h"
+#include "viewer/tools/doc_steps.h"
+#include "viewer/viewer_session.h"
+
+namespace {
+
+using namespace mirvaly;
+using namespace mirvaly::doc;
+
+struct OptionSpec {
+    const char* name;
+    const char* help;
+    void (*set)(Options&);
+};
+
+const OptionSpec kOptions[] = {
+    {"--no-shift", "the option ShiftTime unticked: times are loaded as stored",
+     [](Options& o) { o.shiftTime = false; }},
+    {"--utf8", "standard output and messages in UTF-8 instead of Windows-1251",
+     [](Options& o) { o.utf8 = true; }},
+};
+
+void printHelp(std::FILE* to) {
+    std::fputs(
+        "usage: mirvaly-doc [OPTION ...] STORE STEP [STEP ...]\n"
+        "       mirvaly-doc --help\n"
+        "\n"
+        "Runs the viewer's commands, in the order given, on one document over the\n"
+        "store STORE (an OSL.gdb), then commits and closes the store. A step that is\n"
+        "refused or fails ends the run, and nothing is committed.\n"
+        "\n"
+        "Options:\n",
+        to);
+    for (const OptionSpec& option : kOptions)
+        std::fprintf(to, "  %-12s %s\n", option.name, option.help);
+    std::fputs("\nSteps:\n", to);
+    for (const Step& step : steps()) {
+        std::string head = std::string(step.name) + " " + step.arguments;
+        std::string help = step.help;
+        std::string indented;
+        for (char c : help) {
+            indented += c;
+            if (c == '\n')
+                indented += std::string(17, ' ');
+        }
+        std::fprintf(to, "  %-14s %s\n", head.c_str(), indented.c_str());
+    }
+    std::fputs(
+        "\n"
+        "Texts are Windows-1251 as held, unless --utf8 is given.\n"
+        "Exit status: 0 done; 1 a step was refused or failed, or the store could not\n"
+        "be opened; 2 a bad command line.\n",
+        to);
+}
+
+// The engine's messages run over several lines; the tool's errors are one.
+std::string oneLine(const std::string& message) {
+    std::string line;
+    for (char c : message) {
+        if (c == '\n')
+            line += "; ";
+        else if (c != '\r')
+            line += c;
+    }
+    return line;
+}
+
+int badCommand(const std::string& message) {
+    std::fprintf(stderr, "mirvaly-doc: %s (see mirvaly-doc --help)\n", message.c_str());
+    return kExitBadCommand;
+}
+
+struct PlannedStep {
+    const Step* step;
+    Arguments args;
+};
+
+// Reads the steps and checks their arguments before anything runs.
+std::vector<PlannedStep> planSteps(const std::vector<std::string>& words) {
+    std::vector<PlannedStep> plan;
+    for (size_t i = 0; i < words.size();) {
+        const Step* step = findStep(words[i]);
+        if (!step)
+            throw StepError(kExitBadCommand, "unknown step: " + words[i]);
+        const size_t count = static_cast<size_t>(step->argumentCount);
+        if (i + 1 + count > words.size())
+            throw StepError(kExitBadCommand, "the step " + words[i] + " takes " +
+                                                 std::to_string(count) +
+                                                 " argument(s): " + step->arguments);
+        Arguments args(words.begin() + static_cast<long>(i) + 1,
+                       words.begin() + static_cast<long>(i + 1 + count));
+        if (step->check)
+            step->check(args);
+        plan.push_back({step, std::move(args)});
+        i += 1 + count;
+    }
+    return plan;
+}
+
+int runPlan(const std::string& storePath, const std::vector<PlannedStep>& plan,
+            const Options& options) {
+    std::unique_ptr<Database> database;
+    try {
+        database = Database::open(storePath);
+    } catch (const DatabaseError& e) {
+        std::fprintf(stderr, "mirvaly-doc: cannot open the store %s: %s\n", storePath.c_str(),
+                     oneLine(e.what()).c_str());
+        return kExitFailed;
+    }
+    std::unique_ptr<KeyboardLayout> layout = systemKeyboardLayout();
+    DocHost host(options.shiftTime);
+    StderrPrompts prompts(options.utf8);
+    ViewerSession session(*database, *layout, host);
+    Context context{*database, session, host, prompts, options, stdout};
+    int status = kExitDone;
+    try {
+        for (const PlannedStep& planned : plan)
+            planned.step->run(context, planned.args);
+        if (std::fflush(stdout) != 0)
+            throw StepError(kExitFailed, "cannot write the output");
+        database->close();
+        return kExitDone;
+    } catch (const StepError& e) {
+        if (*e.what())
+            std::fprintf(stderr, "mirvaly-doc: %s\n", e.what());
+        status = e.exitCode;
+    } catch (const DatabaseError& e) {
+        std::fprintf(stderr, "mirvaly-doc: %s\n", oneLine(e.what()).c_str());
+        status = kExitFailed;
+    }
+    try {
+        database->rollback();
+        database->close();
+    } catch (const DatabaseError&) {
+        // The run has failed already; its message is the one to see.
+    }
+    return status;
+}
+
+int run(int argc, char** argv) {
+    Options options;
+    int i = 1;
+    for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            printHelp(stdout);
+            return kExitDone;
+        }
+        const OptionSpec* found = nullptr;
+        for (const OptionSpec& option : kOptions) {
+            if (std::strcmp(argv[i], option.name) == 0)
+                found = &option;
+        }
+        if (!found)
+            return badCommand(std::string("unknown option: ") + argv[i]);
+        found->set(options);
+    }
+    if (i >= argc)
+        return badCommand("no store given");
+    const std::string storePath = argv[i++];
+    if (i >= argc)
+        return badCommand("no step given");
+    std::vector<PlannedStep> plan;
+    try {
+        plan = planSteps(std::vector<std::string>(argv + i, argv + argc));
+    } catch (const StepError& e) {
+        return badCommand(e.what());
+    }
+    return runPlan(storePath, plan, options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int status = run(argc, argv);
+    shutdownDatabaseEngine();
+    return status;
+}

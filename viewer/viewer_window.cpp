@@ -1,0 +1,681 @@
+#include "viewer/viewer_window.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTextBlock>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "viewer/cell_highlight.h"
+#include "viewer/document_grid_model.h"
+#include "viewer/document_grid_view.h"
+#include "viewer/grid_cell_delegate.h"
+#include "viewer/open_programme.h"
+#include "viewer/viewer_qt_text.h"
+
+namespace mirvaly {
+namespace {
+
+using viewer_ui::fromEditorText;
+using viewer_ui::fromQString;
+using viewer_ui::toEditorText;
+using viewer_ui::toQString;
+
+QString u(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+// The editor's whole text with LF line ends; unlike toPlainText() it keeps
+// non-breaking spaces, which are ordinary characters of the programme text.
+QString plainText(const QPlainTextEdit* edit) {
+    QString text = edit->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+// Pictures the styles' standard icons lack: a printer, and lines wrapped
+// at the view's edge.
+QIcon drawnIcon(void (*draw)(QPainter&)) {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setPen(QColor(40, 40, 40));
+    draw(p);
+    return QIcon(pixmap);
+}
+
+void drawPrinter(QPainter& p) {
+    p.setBrush(Qt::white);
+    p.drawRect(4, 1, 8, 5);
+    p.setBrush(QColor(150, 150, 150));
+    p.drawRect(1, 6, 14, 6);
+    p.setBrush(Qt::white);
+    p.drawRect(4, 10, 8, 5);
+}
+
+void drawWrappedLines(QPainter& p) {
+    p.drawLine(1, 3, 14, 3);
+    p.drawLine(14, 3, 14, 8);
+    p.drawLine(14, 8, 5, 8);
+    p.drawLine(5, 8, 7, 6);
+    p.drawLine(5, 8, 7, 10);
+    p.drawLine(1, 13, 9, 13);
+    p.drawLine(15, 1, 15, 15);
+}
+
+// Column widths of the design for grid columns 1..6.
+constexpr int kDesignWidths[] = {64, 80, 334, 64, 321, 64};
+
+}  // namespace
+
+ViewerWindow::ViewerWindow(Database& database, UserPrompts& prompts, KeyboardLayout& layout,
+                           ViewerHost& host, QWidget* parent)
+    : QMainWindow(parent),
+      m_prompts(prompts),
+      m_session(database, layout, host),
+      m_model(std::make_unique<DocumentGridModel>(m_session.document())) {
+    setObjectName(QStringLiteral("TChenelTab"));
+    setWindowFlag(Qt::Window);
+    setWindowTitle(u("Телепрограммы"));
+    buildViews();
+    buildToolBar();
+    buildMenus();
+    buildPopupMenu();
+    buildShortcuts();
+    document().setListener(this);
+    resize(1000, 680);
+    renderAll();
+}
+
+ViewerWindow::~ViewerWindow() {
+    document().setListener(nullptr);
+    if (m_modalLoop)
+        m_modalLoop->quit();
+}
+
+// ---- building
+
+QAction* ViewerWindow::addAction(QWidget* to, const char* name, const QString& text) {
+    auto* action = new QAction(text, this);
+    action->setObjectName(QString::fromLatin1(name));
+    to->addAction(action);
+    return action;
+}
+
+void ViewerWindow::buildViews() {
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(4, 4, 4, 4);
+
+    m_gluingPanel = new QFrame(central);
+    m_gluingPanel->setObjectName(QStringLiteral("Panel1"));
+    m_gluingPanel->setFrameShape(QFrame::StyledPanel);
+    m_gluingPanel->setMinimumHeight(135);
+    m_gluingPanel->hide();
+    layout->addWidget(m_gluingPanel);
+
+    m_textGroup = new QGroupBox(u(" Текст программы "), central);
+    m_textGroup->setObjectName(QStringLiteral("GroupBox1"));
+    auto* groupLayout = new QVBoxLayout(m_textGroup);
+    groupLayout->setContentsMargins(4, 4, 4, 4);
+    m_textBar = new QToolBar(m_textGroup);
+    m_textBar->setObjectName(QStringLiteral("TextBar"));
+    m_textBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    groupLayout->addWidget(m_textBar);
+
+    m_views = new QStackedWidget(m_textGroup);
+    m_grid = new DocumentGridView(m_views);
+    m_grid->setModel(m_model.get());
+    m_grid->setItemDelegate(new GridCellDelegate(*m_model, *m_grid));
+    m_grid->setCornerText(toQString(ProgrammeDocument::header()[kColNumber]));
+    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_views->addWidget(m_grid);
+
+    m_cellEditor = new QPlainTextEdit(m_grid->viewport());
+    m_cellEditor->setObjectName(QStringLiteral("Memo1"));
+    m_cellEditor->setFrameShape(QFrame::NoFrame);
+    m_cellEditor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_cellEditor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_cellEditor->document()->setDocumentMargin(1);
+    QPalette moneyGreen = m_cellEditor->palette();
+    moneyGreen.setColor(QPalette::Base, QColor(0xC0, 0xDC, 0xC0));
+    moneyGreen.setColor(QPalette::Text, Qt::black);
+    m_cellEditor->setPalette(moneyGreen);
+    m_cellEditor->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_cellEditor->installEventFilter(this);
+    m_cellEditor->hide();
+
+    m_textView = new QPlainTextEdit(m_views);
+    m_textView->setObjectName(QStringLiteral("RichMemo"));
+    m_textView->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_textView->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_textView->installEventFilter(this);
+    m_views->addWidget(m_textView);
+    groupLayout->addWidget(m_views, 1);
+    layout->addWidget(m_textGroup, 1);
+    setCentralWidget(central);
+
+    const int lineHeight = m_grid->fontMetrics().height() + 2 * GridCellDelegate::kMargin;
+    m_grid->verticalHeader()->setDefaultSectionSize(std::max(kDefaultRowHeight, lineHeight));
+    m_grid->verticalHeader()->setMinimumWidth(26);
+    initialColumnWidths();
+
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { gridCurrentChanged(current); });
+    connect(m_grid, &QAbstractItemView::clicked, this, [this] { stringGrid1Click(); });
+    connect(m_grid, &DocumentGridView::scrolled, this, [this] { hideCellEditor(); });
+    connect(m_grid, &DocumentGridView::rowDragged, this,
+            [this](int from, int to) { rowDragged(from, to); });
+    connect(m_grid, &DocumentGridView::cellsResized, this, [this] { fitCellEditor(); });
+    connect(m_grid, &DocumentGridView::editRequested, this, [this] {
+        if (m_cellEditor->isVisible()) {
+            m_cellEditor->setFocus();
+            m_cellEditor->moveCursor(QTextCursor::End);
+        }
+    });
+}
+
+void ViewerWindow::initialColumnWidths() {
+    const QFontMetrics metrics = m_grid->horizontalHeader()->fontMetrics();
+    for (int column = 0; column < kGridColumnCount - 1; ++column) {
+        const QString title = toQString(ProgrammeDocument::header()[column + 1]);
+        m_grid->setColumnWidth(
+            column, std::max(kDesignWidths[column], metrics.horizontalAdvance(title) + 16));
+    }
+}
+
+void ViewerWindow::buildToolBar() {
+    QStyle* s = style();
+    m_saveAction = addAction(m_textBar, "SpeedButton7", u("Сохранить"));
+    m_saveAction->setIcon(s->standardIcon(QStyle::SP_DialogSaveButton));
+    m_saveAction->setToolTip(u("Сохранить склейку по дням"));
+    m_saveAction->setShortcut(QKeySequence::Save);
+    m_printAction = addAction(m_textBar, "SpeedButton6", u("Печать"));
+    m_printAction->setIcon(drawnIcon(drawPrinter));
+    m_printAction->setShortcut(QKeySequence::Print);
+    m_undoAction = addAction(m_textBar, "SpeedButton9", u("Отменить"));
+    m_undoAction->setIcon(s->standardIcon(QStyle::SP_ArrowBack));
+    m_undoAction->setToolTip(u("Undo"));
+    m_undoAction->setStatusTip(u("Reverts the last action"));
+    m_undoAction->setShortcut(QKeySequence::Undo);
+    m_clearAction = addAction(m_textBar, "SpeedButton10", u("Очистить"));
+    m_clearAction->setIcon(s->standardIcon(QStyle::SP_DialogDiscardButton));
+    m_clearAction->setToolTip(u("Delete"));
+    m_clearAction->setStatusTip(u("Erases the selection"));
+    m_findAction = addAction(m_textBar, "SpeedButton1", u("Найти"));
+    m_findAction->setIcon(s->standardIcon(QStyle::SP_FileDialogContentsView));
+    m_findAction->setToolTip(u("Найти и заменить"));
+    m_findAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    m_textBar->addSeparator();
+    m_wrapAction = addAction(m_textBar, "SpeedButton8", u("По ширине"));
+    m_wrapAction->setIcon(drawnIcon(drawWrappedLines));
+    m_wrapAction->setCheckable(true);
+    m_wrapAction->setToolTip(u("Отобразить текст в зоне видимости"));
+    m_markersAction = addAction(m_textBar, "SysButton", u("¶ ¬"));
+    m_markersAction->setCheckable(true);
+    m_textBar->addSeparator();
+    m_categories = new QComboBox(m_textBar);
+    m_categories->setObjectName(QStringLiteral("ComboBox1"));
+    m_categories->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_categories->setMinimumContentsLength(12);
+    m_textBar->addWidget(m_categories);
+    m_replaceAction = addAction(m_textBar, "SpeedButton2", u("Выполнить автозамену"));
+    m_abbreviateAction = addAction(m_textBar, "SokrStart", u("Сократить программу"));
+
+    // The tool buttons carry the design names too.
+    for (QAction* action : m_textBar->actions()) {
+        if (QWidget* button = m_textBar->widgetForAction(action);
+            button && action != nullptr && !action->objectName().isEmpty())
+            button->setObjectName(action->objectName());
+    }
+    m_printAction->setToolTip(u("Печать"));
+    // The design's picture buttons; the others carry their captions.
+    for (QAction* pictured :
+         {m_printAction, m_undoAction, m_clearAction, m_findAction, m_wrapAction}) {
+        if (auto* button = qobject_cast<QToolButton*>(m_textBar->widgetForAction(pictured)))
+            button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
+
+    // Wired by the output, find-and-replace, replacement and abbreviation
+    // parts; until then they are shown but cannot be used.
+    for (QAction* later :
+         {m_saveAction, m_printAction, m_findAction, m_replaceAction, m_abbreviateAction})
+        later->setEnabled(false);
+
+    connect(m_undoAction, &QAction::triggered, this, [this] { speedButton9Click(); });
+    connect(m_clearAction, &QAction::triggered, this, [this] { speedButton10Click(); });
+    connect(m_wrapAction, &QAction::triggered, this,
+            [this](bool checked) { speedButton8Click(checked); });
+    connect(m_markersAction, &QAction::triggered, this,
+            [this](bool checked) { sysButtonClick(checked); });
+    connect(m_categories, &QComboBox::activated, this,
+            [this](int index) { document().selectCategory(index); });
+}
+
+void ViewerWindow::buildMenus() {
+    QMenuBar* bar = menuBar();
+    QAction* text = addAction(bar, "N7", u("Текст "));
+    QAction* table = addAction(bar, "N12", u("Таблица "));
+    QAction* abbreviated = addAction(bar, "N13", u("Сокращенка "));
+    QAction* xml = addAction(bar, "XML1", u("XML - вариант программы"));
+    QAction* replacementEditor = addAction(bar, "N15", u("Редактор автозамен слов"));
+    QAction* abbreviationEditor = addAction(bar, "N14", u("Редактор сокращенного варианта"));
+    for (QAction* later : {abbreviated, replacementEditor, abbreviationEditor})
+        later->setEnabled(false);
+    connect(text, &QAction::triggered, this, [this] { n7Click(); });
+    connect(table, &QAction::triggered, this, [this] { n12Click(); });
+    connect(xml, &QAction::triggered, this, [this] { xml1Click(); });
+}
+
+void ViewerWindow::buildPopupMenu() {
+    m_popup = new QMenu(this);
+    m_popup->setObjectName(QStringLiteral("PopupMenu1"));
+    QAction* copy = addAction(m_popup, "N8", u("Копировать"));
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setEnabled(false);  // wired by the output part
+    QAction* selectAll = addAction(m_popup, "N4", u("Выделить ВСЕ"));
+    selectAll->setShortcut(QKeySequence::SelectAll);
+    m_popup->addSeparator();
+    QAction* insertRow = addAction(m_popup, "N10", u("Вставить строку"));
+    QAction* deleteRow = addAction(m_popup, "N11", u("Удалить строку"));
+    m_popup->addSeparator();
+    QAction* sentence = addAction(m_popup, "N1", u("Как в предложениях."));
+    QAction* lower = addAction(m_popup, "N2", u("все строчные"));
+    QAction* upper = addAction(m_popup, "N3", u("ВСЕ ПРОПИСНЫЕ"));
+    QAction* words = addAction(m_popup, "N5", u("Все Слова С Заглавных"));
+    // Shortcuts work while the menu is closed.
+    QMainWindow::addAction(copy);
+    QMainWindow::addAction(selectAll);
+
+    connect(selectAll, &QAction::triggered, this, [this] { n4Click(); });
+    connect(insertRow, &QAction::triggered, this, [this] { n10Click(); });
+    connect(deleteRow, &QAction::triggered, this, [this] { n11Click(); });
+    connect(sentence, &QAction::triggered, this, [this] { caseChange(CaseChange::Sentence); });
+    connect(lower, &QAction::triggered, this, [this] { caseChange(CaseChange::Lower); });
+    connect(upper, &QAction::triggered, this, [this] { caseChange(CaseChange::Upper); });
+    connect(words, &QAction::triggered, this, [this] { caseChange(CaseChange::Words); });
+
+    const auto popupAt = [this](QWidget* over) {
+        return [this, over](const QPoint& pos) { m_popup->exec(over->mapToGlobal(pos)); };
+    };
+    connect(m_grid, &QWidget::customContextMenuRequested, this, popupAt(m_grid->viewport()));
+    connect(m_cellEditor, &QWidget::customContextMenuRequested, this, popupAt(m_cellEditor));
+    connect(m_textView, &QWidget::customContextMenuRequested, this,
+            popupAt(m_textView->viewport()));
+}
+
+void ViewerWindow::buildShortcuts() {
+    auto* closeAction = new QAction(this);
+    closeAction->setShortcut(QKeySequence(Qt::Key_Escape));
+    connect(closeAction, &QAction::triggered, this, &QWidget::close);
+    QMainWindow::addAction(closeAction);
+}
+
+// ---- showing and closing
+
+bool ViewerWindow::openProgramme(int64_t key, Modality modality) {
+    OpeningResult opening;
+    guarded([&] { opening = prepareProgrammeOpening(m_session.database(), m_prompts, key); });
+    if (!opening.opened)
+        return false;
+    showProgramme(key, opening.documentName, modality);
+    return true;
+}
+
+void ViewerWindow::showProgramme(int64_t key, const std::string& documentName, Modality modality) {
+    present({key, false, documentName}, modality);
+}
+
+void ViewerWindow::showGluing(const std::string& documentName) {
+    if (isVisible() && m_session.isShown() && document().gluingMode()) {
+        document().setName(documentName);
+        setWindowTitle(toQString(documentName));
+        raise();
+        activateWindow();
+        return;
+    }
+    present({0, true, documentName}, Modality::Modeless);
+}
+
+void ViewerWindow::present(const ShowRequest& request, Modality modality) {
+    if (isVisible())
+        close();  // the gluing view: its close step runs and its document goes
+    setWindowModality(modality == Modality::Modal ? Qt::ApplicationModal : Qt::NonModal);
+    m_gluingPanel->setVisible(request.gluing);
+    setWindowTitle(toQString(request.documentName));
+    m_rendering = true;
+    guarded([&] { m_session.show(request); });
+    m_rendering = false;
+    renderAll();
+    show();
+    raise();
+    activateWindow();
+    if (document().mode() == ViewMode::Table)
+        m_grid->setFocus();
+    else
+        m_textView->setFocus();
+    if (modality == Modality::Modal) {
+        QEventLoop loop;
+        m_modalLoop = &loop;
+        loop.exec();
+        m_modalLoop = nullptr;
+    }
+}
+
+void ViewerWindow::closeEvent(QCloseEvent* event) {
+    commitCellEditor();
+    guarded([&] { m_session.close(); });
+    m_cellEditor->hide();
+    event->accept();
+    if (m_modalLoop)
+        m_modalLoop->quit();
+}
+
+// ---- rendering the document
+
+void ViewerWindow::renderAll() {
+    m_model->documentReset();
+    renderTextView();
+    renderToggles();
+    renderCategories();
+    modeChanged();
+    moveCurrentIndexToDocument();
+}
+
+void ViewerWindow::renderTextView() {
+    m_textView->setPlainText(toQString(joinLinesLf(document().textLines())));
+    m_textView->document()->setModified(false);
+}
+
+void ViewerWindow::renderToggles() {
+    m_markersAction->setChecked(document().markersShown());
+    const bool wrapped = document().wrapped();
+    m_wrapAction->setChecked(wrapped);
+    m_textView->setLineWrapMode(wrapped ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    m_textView->setHorizontalScrollBarPolicy(wrapped ? Qt::ScrollBarAlwaysOff
+                                                     : Qt::ScrollBarAsNeeded);
+}
+
+void ViewerWindow::renderCategories() {
+    m_categories->clear();
+    for (const std::string& name : document().categories())
+        m_categories->addItem(toQString(name));
+    m_categories->setCurrentIndex(document().selectedCategory());
+}
+
+// The editor stays over the current cell through a change of the rows when
+// it was shown; the model's reset may scroll, which hides it, so whether it
+// was shown is taken first.
+void ViewerWindow::gridReset() {
+    if (m_rendering)
+        return;
+    const bool editorShown = m_cellEditor->isVisible();
+    m_model->documentReset();
+    moveCurrentIndexToDocument();
+    if (editorShown)
+        placeCellEditor();
+}
+
+void ViewerWindow::gridChanged() {
+    if (m_rendering)
+        return;
+    m_model->documentChanged();
+    if (m_cellEditor->isVisible())
+        placeCellEditor();
+}
+
+void ViewerWindow::cellChanged(int row, int column) {
+    if (m_rendering)
+        return;
+    m_model->documentCellChanged(row, column);
+    const std::optional<GridCell> editor = document().editorCell();
+    if (editor && *editor == GridCell{row, column} && !m_cellEditor->document()->isModified()) {
+        m_cellEditor->setPlainText(toEditorText(document().cell(row, column)));
+        m_cellEditor->document()->setModified(false);
+    }
+}
+
+void ViewerWindow::textReset() {
+    if (m_rendering || m_pullingText)
+        return;
+    renderTextView();
+}
+
+void ViewerWindow::modeChanged() {
+    if (m_rendering)
+        return;
+    const bool table = document().mode() == ViewMode::Table;
+    m_views->setCurrentWidget(table ? static_cast<QWidget*>(m_grid) : m_textView);
+    m_abbreviateAction->setVisible(table);
+    if (!table) {
+        commitCellEditor();
+        m_cellEditor->hide();
+    } else if (document().editorCell()) {
+        placeCellEditor();
+    }
+}
+
+void ViewerWindow::currentCellChanged() {
+    if (m_rendering || m_syncingCurrent)
+        return;
+    moveCurrentIndexToDocument();
+    if (document().mode() == ViewMode::Table)
+        placeCellEditor();
+}
+
+void ViewerWindow::moveCurrentIndexToDocument() {
+    const QModelIndex index = m_model->tableIndex(document().currentCell());
+    if (m_grid->currentIndex() == index)
+        return;
+    m_syncingCurrent = true;
+    m_grid->setCurrentIndex(index);
+    m_syncingCurrent = false;
+}
+
+// ---- the in-place editor
+
+void ViewerWindow::placeCellEditor() {
+    if (document().mode() != ViewMode::Table) {
+        m_cellEditor->hide();
+        return;
+    }
+    const QModelIndex index = m_model->tableIndex(document().currentCell());
+    m_grid->scrollTo(index);  // may scroll, which hides the editor first
+    m_cellEditor->setPlainText(toEditorText(document().placeEditor()));
+    m_cellEditor->document()->setModified(false);
+    m_cellEditor->setGeometry(m_grid->visualRect(index));
+    m_cellEditor->show();
+}
+
+void ViewerWindow::fitCellEditor() {
+    const std::optional<GridCell> cell = document().editorCell();
+    if (cell && m_cellEditor->isVisible())
+        m_cellEditor->setGeometry(m_grid->visualRect(m_model->tableIndex(*cell)));
+}
+
+void ViewerWindow::hideCellEditor() {
+    if (!m_cellEditor->isVisible())
+        return;
+    commitCellEditor();
+    document().hideEditor();
+    m_cellEditor->hide();
+}
+
+void ViewerWindow::commitCellEditor() {
+    if (!document().editorCell() || !m_cellEditor->document()->isModified())
+        return;
+    guarded([&] { document().writeBackEditor(fromEditorText(plainText(m_cellEditor))); });
+    m_cellEditor->document()->setModified(false);
+}
+
+void ViewerWindow::stringGrid1Click() {
+    commitCellEditor();
+    placeCellEditor();
+}
+
+void ViewerWindow::gridCurrentChanged(const QModelIndex& current) {
+    if (m_syncingCurrent || !current.isValid())
+        return;
+    commitCellEditor();
+    m_syncingCurrent = true;
+    document().setCurrentCell(DocumentGridModel::gridCell(current));
+    m_syncingCurrent = false;
+    placeCellEditor();
+}
+
+void ViewerWindow::rowDragged(int from, int to) {
+    commitCellEditor();
+    document().moveRow(from + 1, to + 1);
+}
+
+void ViewerWindow::pullTextEdits() {
+    if (!m_textView->document()->isModified())
+        return;
+    m_pullingText = true;
+    document().setText(fromQString(plainText(m_textView)));
+    m_pullingText = false;
+    m_textView->document()->setModified(false);
+}
+
+bool ViewerWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_cellEditor && event->type() == QEvent::FocusOut) {
+        commitCellEditor();
+    } else if (watched == m_cellEditor && event->type() == QEvent::KeyPress) {
+        // Tab moves to the next cell, as it does on the grid.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            commitCellEditor();
+            GridCell cell = document().currentCell();
+            cell.column += key->key() == Qt::Key_Tab ? 1 : -1;
+            document().setCurrentCell(cell);
+            m_grid->setFocus();
+            return true;
+        }
+    } else if (watched == m_textView && event->type() == QEvent::ShortcutOverride) {
+        // Ctrl+Z in the text view is the viewer's undo (which knows TextUndo),
+        // not only the text view's own.
+        if (static_cast<QKeyEvent*>(event)->matches(QKeySequence::Undo)) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---- the commands
+
+template <typename Work>
+void ViewerWindow::guarded(Work&& work) {
+    try {
+        work();
+    } catch (const std::exception& e) {
+        m_prompts.showError(e.what());
+    }
+}
+
+void ViewerWindow::n7Click() {
+    commitCellEditor();
+    document().showText();
+    m_textView->setFocus();
+}
+
+void ViewerWindow::n12Click() {
+    document().showTable();
+    m_grid->setFocus();
+}
+
+void ViewerWindow::xml1Click() {
+    commitCellEditor();
+    document().showXml();
+    m_textView->setFocus();
+}
+
+// The selection is the text view's in text mode, else the cell editor's; an
+// editor hidden by scrolling has none (TextUndo is saved all the same).
+void ViewerWindow::caseChange(CaseChange change) {
+    pullTextEdits();
+    if (document().mode() == ViewMode::Text)
+        replaceSelection(m_textView, change);
+    else
+        replaceSelection(m_cellEditor->isVisible() ? m_cellEditor : nullptr, change);
+}
+
+void ViewerWindow::replaceSelection(QPlainTextEdit* edit, CaseChange change) {
+    if (!edit) {
+        document().changeCaseOfSelection(change, {});
+        return;
+    }
+    QTextCursor cursor = edit->textCursor();
+    QString selected = cursor.selectedText();
+    selected.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    selected.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    const QString changed =
+        toQString(document().changeCaseOfSelection(change, fromQString(selected)));
+    if (selected.isEmpty() || changed == selected)
+        return;
+    const int start = cursor.selectionStart();
+    cursor.insertText(changed);
+    cursor.setPosition(start);
+    cursor.setPosition(start + static_cast<int>(changed.size()), QTextCursor::KeepAnchor);
+    edit->setTextCursor(cursor);
+}
+
+void ViewerWindow::n10Click() {
+    commitCellEditor();
+    document().insertRow();
+    if (document().mode() == ViewMode::Table)
+        m_grid->setFocus();
+}
+
+void ViewerWindow::n11Click() {
+    commitCellEditor();
+    document().deleteRow();
+}
+
+void ViewerWindow::n4Click() {
+    if (document().mode() == ViewMode::Text)
+        m_textView->selectAll();
+}
+
+void ViewerWindow::speedButton9Click() {
+    commitCellEditor();
+    pullTextEdits();
+    if (document().undo(m_prompts) == UndoOutcome::ViewUndo)
+        m_textView->undo();
+}
+
+void ViewerWindow::speedButton10Click() {
+    commitCellEditor();
+    document().clearDocument();
+}
+
+void ViewerWindow::sysButtonClick(bool shown) {
+    pullTextEdits();
+    document().setMarkersShown(shown);
+    m_markersAction->setChecked(shown);
+}
+
+void ViewerWindow::speedButton8Click(bool wrapped) {
+    document().setWrapped(wrapped);
+    renderToggles();
+}
+
+QWidget* ViewerWindow::gluingPanel() const {
+    return m_gluingPanel;
+}
+
+}  // namespace mirvaly

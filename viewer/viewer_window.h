@@ -1,0 +1,158 @@
+#pragma once
+
+// TChenelTab, the viewer window: one programme, or several glued by days, as
+// the grid StringGrid1 with its in-place editor Memo1, or as the text view
+// RichMemo. The window renders the ViewerSession's document and writes the
+// person's edits back into it; the behaviour of every command is the
+// document's (programme_document.h) or the session's (viewer_session.h).
+//
+// Texts cross between Unicode and Windows-1251 here only. Failures of the
+// store inside a command reach the prompts' standard error box; the window
+// stays usable. The collaborators outlive the window.
+
+#include <QMainWindow>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "common/keyboard_layout.h"
+#include "common/user_prompts.h"
+#include "store/database.h"
+#include "viewer/programme_document.h"
+#include "viewer/viewer_host.h"
+#include "viewer/viewer_session.h"
+
+class QAction;
+class QComboBox;
+class QEventLoop;
+class QFrame;
+class QGroupBox;
+class QMenu;
+class QPlainTextEdit;
+class QStackedWidget;
+class QToolBar;
+
+namespace mirvaly {
+
+class DocumentGridModel;
+class DocumentGridView;
+
+class ViewerWindow : public QMainWindow, private DocumentListener {
+    Q_OBJECT
+public:
+    ViewerWindow(Database& database, UserPrompts& prompts, KeyboardLayout& layout, ViewerHost& host,
+                 QWidget* parent = nullptr);
+    ~ViewerWindow() override;
+
+    enum class Modality { Modal, Modeless };
+
+    // "Просмотреть программу" for the programme `key`: the refusals and the
+    // status step of the opening (open_programme.h), then the show in
+    // single-programme mode, modal unless asked otherwise. A gluing view that
+    // is open is closed first (its document is discarded, as closing
+    // discards it). False when the opening was refused.
+    bool openProgramme(int64_t key, Modality modality = Modality::Modal);
+    // The show alone, for a programme whose opening step has been done:
+    // single-programme mode, the gluing panel hidden, caption `documentName`.
+    void showProgramme(int64_t key, const std::string& documentName,
+                       Modality modality = Modality::Modal);
+    // "Склейка по дням": the gluing panel shown, nothing loaded, modeless.
+    // While the gluing view is open it is only renamed and raised.
+    void showGluing(const std::string& documentName);
+
+    ViewerSession& session() { return m_session; }
+    ProgrammeDocument& document() { return m_session.document(); }
+
+    // The controls, for the parts that fill them later and for tests.
+    QWidget* gluingPanel() const;  // Panel1
+    DocumentGridView* grid() const { return m_grid; }
+    QPlainTextEdit* cellEditor() const { return m_cellEditor; }
+    QPlainTextEdit* textView() const { return m_textView; }
+    QComboBox* categoryChooser() const { return m_categories; }
+    QMenu* popupMenu() const { return m_popup; }
+
+    // The handlers, public so that later parts and the tests call them as
+    // the controls do.
+    void n7Click();                      // "Текст "
+    void n12Click();                     // "Таблица "
+    void xml1Click();                    // "XML - вариант программы"
+    void caseChange(CaseChange change);  // N2, N3, N1, N5
+    void n10Click();                     // "Вставить строку"
+    void n11Click();                     // "Удалить строку"
+    void n4Click();                      // "Выделить ВСЕ"
+    void speedButton9Click();            // undo
+    void speedButton10Click();           // clear
+    void sysButtonClick(bool shown);     // "¶ ¬"
+    void speedButton8Click(bool wrapped);  // "Отобразить текст в зоне видимости"
+    void stringGrid1Click();               // the editor onto the current cell
+    // Memo1Exit: a modified editor text goes into the cell it came from.
+    void commitCellEditor();
+    // The text view's content into the document, when the person changed it.
+    void pullTextEdits();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // DocumentListener
+    void gridReset() override;
+    void gridChanged() override;
+    void cellChanged(int row, int column) override;
+    void textReset() override;
+    void modeChanged() override;
+    void currentCellChanged() override;
+
+    void buildMenus();
+    void buildToolBar();
+    void buildViews();
+    void buildPopupMenu();
+    void buildShortcuts();
+    QAction* addAction(QWidget* to, const char* name, const QString& text);
+    void present(const ShowRequest& request, Modality modality);
+    void renderAll();
+    void renderTextView();
+    void renderToggles();
+    void renderCategories();
+    void moveCurrentIndexToDocument();
+    void placeCellEditor();
+    void hideCellEditor();
+    void fitCellEditor();
+    void gridCurrentChanged(const QModelIndex& current);
+    void rowDragged(int from, int to);
+    void replaceSelection(QPlainTextEdit* edit, CaseChange change);
+    void initialColumnWidths();
+    template <typename Work>
+    void guarded(Work&& work);
+
+    UserPrompts& m_prompts;
+    ViewerSession m_session;
+    std::unique_ptr<DocumentGridModel> m_model;
+
+    QFrame* m_gluingPanel = nullptr;   // Panel1
+    QGroupBox* m_textGroup = nullptr;  // " Текст программы "
+    QToolBar* m_textBar = nullptr;     // TextBar
+    QStackedWidget* m_views = nullptr;
+    DocumentGridView* m_grid = nullptr;      // StringGrid1
+    QPlainTextEdit* m_cellEditor = nullptr;  // Memo1
+    QPlainTextEdit* m_textView = nullptr;    // RichMemo
+    QComboBox* m_categories = nullptr;       // ComboBox1
+    QMenu* m_popup = nullptr;                // PopupMenu1
+    QAction* m_saveAction = nullptr;         // SpeedButton7
+    QAction* m_printAction = nullptr;        // SpeedButton6
+    QAction* m_undoAction = nullptr;         // SpeedButton9
+    QAction* m_clearAction = nullptr;        // SpeedButton10
+    QAction* m_findAction = nullptr;         // SpeedButton1
+    QAction* m_wrapAction = nullptr;         // SpeedButton8
+    QAction* m_markersAction = nullptr;      // SysButton
+    QAction* m_replaceAction = nullptr;      // SpeedButton2
+    QAction* m_abbreviateAction = nullptr;   // SokrStart
+
+    QEventLoop* m_modalLoop = nullptr;  // while shown modally
+    bool m_syncingCurrent = false;
+    bool m_rendering = false;  // the show step runs; the window renders once after it
+    bool m_pullingText = false;
+    bool m_closing = false;
+};
+
+}  // namespace mirvaly
