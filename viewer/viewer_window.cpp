@@ -371,6 +371,7 @@ void ViewerWindow::present(const ShowRequest& request, Modality modality) {
     guarded([&] { m_session.show(request); });
     m_rendering = false;
     renderAll();
+    m_grid->resetRowHeights();
     show();
     raise();
     activateWindow();
@@ -800,6 +801,7 @@ void ViewerWindow::speedButton3Click() {
     m_cellEditor->hide();
     document().hideEditor();
     guarded([&] { m_session.showGlued(); });
+    m_grid->resetRowHeights();
     m_grid->setFocus();
 }
 

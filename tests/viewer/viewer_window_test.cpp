@@ -517,9 +517,22 @@ private slots:
         db.execute(cp("update PROGRAM set KATEGORY = 'Эфир', NUM = 1 where DATEKEY = 100"));
         addProgramme(db, ProgrammeRow(600).withChannel("НТВ").withNum(2).withCategory("Эфир"));
         addItems(db, 600, {{{2025, 8, 5}, "8.00", "Утро", "Инфо", "Утро"}});
+        // A row grown by the document shown before goes back to the default
+        // height when another document is shown, and again when one is glued.
+        const int defaultHeight = grid()->verticalHeader()->defaultSectionSize();
+        const auto growFirstRow = [&] {
+            grid()->requestRowHeight(0, 3 * defaultHeight);
+            grid()->applySizeRequests();
+            QCOMPARE(grid()->rowHeight(0), 3 * defaultHeight);
+        };
+        openTable();
+        growFirstRow();
+        m_window->close();
         m_host.dateText = "04.08.2025";
         m_window->showGluing(cp("Склейка 04.08.2025"));
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QCOMPARE(grid()->rowHeight(0), defaultHeight);
+        growFirstRow();
 
         auto* list = child<QListWidget>("CheckListBox1");
         auto* all = child<QCheckBox>("CheckBox3");
@@ -570,6 +583,8 @@ private slots:
         QCOMPARE(m_window->session().gluingPanel().chosenDate(), 2);
         m_window->n7Click();  // "Показать." goes back to the table
         QTest::mouseClick(show, Qt::LeftButton);
+        paintGrid();
+        QCOMPARE(grid()->rowHeight(0), defaultHeight);
         QCOMPARE(doc().mode(), ViewMode::Table);
         QVERIFY(grid()->isVisible());
         QVERIFY(!memo()->isVisible());
