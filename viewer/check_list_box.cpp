@@ -1,6 +1,7 @@
 #include "viewer/check_list_box.h"
 
 #include <QResizeEvent>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -27,6 +28,13 @@ void CheckListBox::fitColumns() {
     }
     const int share = viewport()->width() / m_columns;
     setGridSize(QSize(std::max(share, widest + 8), height));
+}
+
+QSize CheckListBox::sizeHint() const {
+    constexpr int kLines = 7;
+    const int line = std::max(gridSize().height(), fontMetrics().height() + 2);
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    return {QListWidget::sizeHint().width(), kLines * line + scrollBar + 2 * frameWidth()};
 }
 
 void CheckListBox::resizeEvent(QResizeEvent* event) {

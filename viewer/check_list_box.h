@@ -17,6 +17,9 @@ public:
 
     // The column width follows the lines; call after filling.
     void fitColumns();
+    // Room for a few lines and the sideways scroll bar: the list scrolls
+    // rather than push the document down.
+    QSize sizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
