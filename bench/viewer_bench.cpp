@@ -1,8 +1,8 @@
 // The viewer on a document the size of a glued week of 100 channels: 28,000
 // grid rows, in the real window under the offscreen platform, and mirvaly-doc
-// on the same programme.
+// on the same programme; then the gluing of such a week itself.
 //
-//   viewer_bench [--items N] [--screenshots DIR]
+//   viewer_bench [--items N] [--channels N] [--screenshots DIR]
 //
 // Builds a store with one "TAB" programme of N items (28,000 by default) in a
 // temporary folder through mirvaly-db, in a child process, so that this
@@ -11,8 +11,13 @@
 // separate process, output to /dev/null); the window's show up to its first
 // paint; "Текст " up to the text's first paint; "Таблица " back; scrolling
 // the grid from top to bottom, once as a jump and once page by page with
-// every page painted. Prints "name: value" lines and the peak resident
-// memory. With --screenshots, saves the window in both modes as PNG files.
+// every page painted. The same store holds, for the programme date
+// 11.08.2025, a week of 100 channels (--channels) of 40 items a day: timed
+// are mirvaly-doc gluing them all and printing the text, and in the window
+// the panel's filling on show and "Показать." up to the first paint.
+// Prints "name: value" lines and the peak resident memory. With
+// --screenshots, saves the window in both modes, the gluing panel and the
+// glued week as PNG files.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -48,9 +53,12 @@ constexpr int64_t kKey = 1754300000;
 class BenchHost : public ViewerHost {
 public:
     bool shiftTimeChecked() const override { return true; }
-    std::string listDateText() const override { return "04.08.2025"; }
+    std::string listDateText() const override { return dateText; }
     void refreshListKeepingPosition() override {}
+    std::string dateText = "04.08.2025";
 };
+
+constexpr const char* kGluingPeriod = "11.08.2025";
 
 double seconds(const std::function<void()>& work) {
     const auto start = std::chrono::steady_clock::now();
@@ -110,6 +118,37 @@ std::string itemScript(int items) {
     return sql;
 }
 
+// A week from 11 August of `channels` table programmes of 40 items a day,
+// every fifth channel two hours ahead of Moscow.
+std::string gluingScript(int channels) {
+    std::string sql;
+    const char* titles[] = {"Новости",       "Т/с \"След\" (16+)", "Х/ф \"Война и мир\". 1-я серия",
+                            "Время покажет", "Доброе утро",        "Футбол. Чемпионат России"};
+    for (int c = 0; c < channels; ++c) {
+        const std::string key = std::to_string(kKey + 1000 + c);
+        sql +=
+            cp("INSERT INTO PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, STATUS, TYPES, "
+               "SHIFTTIME, KATEGORY, NUM) VALUES (" +
+               key + ", '11.08.2025', 'Канал " + std::to_string(c + 1) +
+               "', 'R', 'Новая загрузка!', 'TAB', " + (c % 5 == 4 ? "2" : "0") + ", 'Эфир', " +
+               std::to_string(c + 1) + ");\n");
+        for (int day = 0; day < 7; ++day) {
+            for (int i = 0; i < 40; ++i) {
+                const int minutes = 6 * 60 + i * 29;
+                char time[16];
+                std::snprintf(time, sizeof time, "%d.%02d", minutes / 60 % 24, minutes % 60);
+                sql +=
+                    cp("INSERT INTO P (DATEKEY, DATEPROG, EFIRTIME, TEXT, TYPES, NAME, ANONS) "
+                       "VALUES (" +
+                       key + ", '" + std::to_string(11 + day) + ".08.2025', '" + time + "', '" +
+                       titles[(i + c) % 6] + "', 'Инфо', 'Название " + std::to_string(i) +
+                       "', '');\n");
+            }
+        }
+    }
+    return sql + "COMMIT;\n";
+}
+
 void paint(QWidget* widget) {
     QCoreApplication::processEvents();
     widget->repaint();
@@ -120,14 +159,18 @@ void paint(QWidget* widget) {
 
 int main(int argc, char** argv) {
     int items = 28000;
+    int channels = 100;
     std::string screenshots;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--items") == 0 && i + 1 < argc)
             items = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--channels") == 0 && i + 1 < argc)
+            channels = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--screenshots") == 0 && i + 1 < argc)
             screenshots = argv[++i];
         else {
-            std::fprintf(stderr, "usage: viewer_bench [--items N] [--screenshots DIR]\n");
+            std::fprintf(stderr,
+                         "usage: viewer_bench [--items N] [--channels N] [--screenshots DIR]\n");
             return 2;
         }
     }
@@ -138,7 +181,7 @@ int main(int argc, char** argv) {
     const std::string folder = mkdtemp(folderTemplate);
     const std::string store = folder + "/OSL.gdb";
     const std::string script = folder + "/items.sql";
-    std::ofstream(script, std::ios::binary) << itemScript(items);
+    std::ofstream(script, std::ios::binary) << itemScript(items) << gluingScript(channels);
     long rss = 0;
     if (runQuietly({MIRVALY_DB_TOOL, "create", store}, rss) != 0 ||
         runQuietly({MIRVALY_DB_TOOL, "run", store, script}, rss) != 0) {
@@ -155,6 +198,14 @@ int main(int argc, char** argv) {
             docRss);
     });
     std::printf("mirvaly-doc open + text + print: %.3f s (exit %d, peak %ld MB)\n", docTime,
+                docStatus, docRss / 1024);
+    const double glueTime = seconds([&] {
+        docStatus = runQuietly(
+            {MIRVALY_DOC_TOOL, store, "glue", kGluingPeriod, "all", "all", "text", "print"},
+            docRss);
+    });
+    std::printf("gluing: %d channels x 7 days x 40 items\n", channels);
+    std::printf("mirvaly-doc glue + text + print: %.3f s (exit %d, peak %ld MB)\n", glueTime,
                 docStatus, docRss / 1024);
 
     QApplication app(argc, argv);
@@ -218,6 +269,30 @@ int main(int argc, char** argv) {
     std::printf("scroll top to bottom, every page painted: %.3f s (%d pages)\n", paged, pages);
     screenshot("viewer-bottom.png");
 
+    window.close();
+    database->rollback();
+
+    host.dateText = kGluingPeriod;
+    const double fill = seconds([&] {
+        window.showGluing(cp("Склейка ") + kGluingPeriod);
+        paint(&window);
+    });
+    std::printf("gluing view shown, panel filled (first paint): %.3f s (%zu channel lines)\n", fill,
+                window.session().gluingPanel().channelLines().size());
+    screenshot("viewer-gluing-panel.png");
+    window.checkBox3Click(true);
+    const double glue = seconds([&] {
+        window.speedButton3Click();
+        paint(&window);
+        window.grid()->applySizeRequests();
+        paint(window.grid()->viewport());
+    });
+    std::printf("\"Показать.\" (glue, first paint): %.3f s (%d grid rows)\n", glue,
+                window.document().rowCount() - 1);
+    screenshot("viewer-glued-week.png");
+    window.n7Click();
+    paint(window.textView()->viewport());
+    screenshot("viewer-glued-text.png");
     window.close();
     database->rollback();
     {

@@ -35,6 +35,8 @@ DocumentGridView::DocumentGridView(QWidget* parent) : QTableView(parent) {
     if (m_corner)
         m_corner->installEventFilter(this);
     connect(rows, &QHeaderView::sectionResized, this, &DocumentGridView::sectionResized);
+    connect(rows, &QHeaderView::sectionResized, this,
+            [this](int row, int, int) { m_resizedRows.insert(row); });
     connect(horizontalHeader(), &QHeaderView::sectionResized, this,
             &DocumentGridView::sectionResized);
 }
@@ -85,6 +87,21 @@ void DocumentGridView::applySizeRequests() {
             setRowHeight(it.key(), it.value());
     }
     m_applying = false;
+    emit cellsResized();
+}
+
+void DocumentGridView::resetRowHeights() {
+    m_rowRequests.clear();
+    const QSet<int> resized = std::exchange(m_resizedRows, {});
+    const int rows = model() ? model()->rowCount() : 0;
+    const int height = verticalHeader()->defaultSectionSize();
+    m_applying = true;
+    for (int row : resized) {
+        if (row < rows)
+            setRowHeight(row, height);
+    }
+    m_applying = false;
+    m_resizedRows.clear();
     emit cellsResized();
 }
 

@@ -6,6 +6,7 @@
 // paints; the requests are applied together after the paint.
 
 #include <QHash>
+#include <QSet>
 #include <QTableView>
 
 namespace mirvaly {
@@ -22,6 +23,10 @@ public:
     void requestColumnWidth(int column, int width);
     // Applies pending requests now (the queued call does the same).
     void applySizeRequests();
+    // Every row back to the default height, for a new document: the heights
+    // that cells of the previous one asked for do not stay with row numbers.
+    // Rows grow again as their cells are painted.
+    void resetRowHeights();
     // The title of the fixed column, shown in the corner above it.
     void setCornerText(const QString& text) { m_cornerText = text; }
 
@@ -53,6 +58,7 @@ private:
     bool m_flushQueued = false;
     bool m_revertingDrag = false;
     bool m_applying = false;
+    QSet<int> m_resizedRows;  // rows not at the default height (or once not)
 };
 
 }  // namespace mirvaly

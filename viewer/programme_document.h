@@ -23,6 +23,7 @@
 //   window can repaint what changed; bulk changes are told once.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -148,6 +149,12 @@ public:
     // The hours the broadcast times were shifted by at loading; 0 when not.
     int appliedShift() const { return m_appliedShift; }
     void setAppliedShift(int hours) { m_appliedShift = hours; }
+    // The hours the gluing shifted each glued channel's rows by (CHENELID ->
+    // hours); empty for a single programme.
+    const std::map<std::string, int>& channelShifts() const { return m_channelShifts; }
+    void setChannelShifts(std::map<std::string, int> shifts) {
+        m_channelShifts = std::move(shifts);
+    }
 
     // ---- what the show step loads beside the document
     SokrRuleCache& sokrCache() { return m_sokr; }
@@ -234,6 +241,7 @@ private:
     std::string m_name;
     int64_t m_programmeKey = 0;
     int m_appliedShift = 0;
+    std::map<std::string, int> m_channelShifts;
     SokrRuleCache m_sokr;
     std::vector<std::string> m_categories;
     int m_selectedCategory = -1;

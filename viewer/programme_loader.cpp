@@ -5,20 +5,12 @@
 namespace mirvaly {
 namespace {
 
-// Times, titles and the text of a programme with a time-zone shift pass
-// through the clean-up routine with the clean-up itself off.
-std::string shifted(std::string text, int shift) {
-    if (shift == 0)
-        return text;
-    return CleanAndShiftText(text, shift, 0, '.');
-}
-
 void loadText(ProgrammeDocument& document, Database& database, int64_t key, int shift) {
     const QueryResult result =
         database.query("select TEXT from PROGRAM where DATEKEY = " + std::to_string(key));
     if (result.rows.empty())
         return;
-    document.setText(shifted(result.rows[0][0].asText(), shift));
+    document.setText(shiftedForShow(result.rows[0][0].asText(), shift));
 }
 
 void loadItems(ProgrammeDocument& document, Database& database, const ProgrammeRecord& programme,
@@ -41,10 +33,10 @@ void loadItems(ProgrammeDocument& document, Database& database, const ProgrammeR
         GridRow& row = rows.emplace_back();
         row[kColNumber] = std::to_string(rows.size());
         row[kColDate] = item.at(date).asText();
-        row[kColTime] = shifted(item.at(time).asText(), shift);
-        row[kColFullTitle] = shifted(item.at(title).asText(), shift);
+        row[kColTime] = shiftedForShow(item.at(time).asText(), shift);
+        row[kColFullTitle] = shiftedForShow(item.at(title).asText(), shift);
         row[kColType] = item.at(type).asText();
-        row[kColShortTitle] = shifted(item.at(name).asText(), shift);
+        row[kColShortTitle] = shiftedForShow(item.at(name).asText(), shift);
         row[kColChannel] = programme.chenelId;
         appendLines(lines, row[kColTime].empty() ? row[kColFullTitle]
                                                  : row[kColTime] + " " + row[kColFullTitle]);
@@ -72,6 +64,14 @@ std::optional<ProgrammeRecord> readProgramme(Database& database, int64_t key) {
     programme.chenelId = row[3].asText();
     programme.shiftTime = static_cast<int>(row[4].asInteger());
     return programme;
+}
+
+// Times, titles and the text of a programme with a time-zone shift pass
+// through the clean-up routine with the clean-up itself off.
+std::string shiftedForShow(std::string text, int shift) {
+    if (shift == 0)
+        return text;
+    return CleanAndShiftText(text, shift, 0, '.');
 }
 
 int loadingShift(const ProgrammeRecord& programme, bool shiftTimeChecked) {

@@ -31,6 +31,10 @@ std::optional<ProgrammeRecord> readProgramme(Database& database, int64_t key);
 // when it is not 0 and the ShiftTime option is ticked, else 0.
 int loadingShift(const ProgrammeRecord& programme, bool shiftTimeChecked);
 
+// A time or title as the viewer shows it: through CleanAndShiftText (shift,
+// clean-up 0, separator ".") when `shift` is not 0, else as stored.
+std::string shiftedForShow(std::string text, int shift);
+
 // Loads the programme into a document that resetForShow() has emptied:
 // - "TXT": the text view receives PROGRAM.TEXT, through CleanAndShiftText
 //   (shift, clean-up 0, separator ".") when there is a shift;

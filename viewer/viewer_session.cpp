@@ -20,6 +20,8 @@ void ViewerSession::show(const ShowRequest& request) {
     m_document.setGluingMode(request.gluing);
     m_document.setProgrammeKey(0);
     m_document.setAppliedShift(0);
+    m_document.setChannelShifts({});
+    m_gluingPanel.clear();
     m_layout.activate(kRussianLayout);
     reloadSokrCache();
     reloadCategories();
@@ -32,6 +34,8 @@ void ViewerSession::show(const ShowRequest& request) {
             loadProgramme(m_document, m_database, *programme, m_host.shiftTimeChecked());
         }
     }
+    if (request.gluing)
+        fillGluingPanel(m_gluingPanel, m_document, m_database, m_host.listDateText());
     m_document.placeEditor();
     m_document.setMode(types == "TAB" || request.gluing ? ViewMode::Table : ViewMode::Text);
 }
@@ -42,7 +46,13 @@ void ViewerSession::close() {
     m_shown = false;
     m_layout.activate(m_savedLayoutName);
     m_document.releaseCaches();
+    m_gluingPanel.clear();
     m_host.refreshListKeepingPosition();
+}
+
+int ViewerSession::showGlued() {
+    return glueByDays(m_document, m_database, m_gluingPanel,
+                      {m_host.listDateText(), m_host.shiftTimeChecked()});
 }
 
 void ViewerSession::reloadSokrCache() {

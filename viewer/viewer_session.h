@@ -15,6 +15,7 @@
 
 #include "common/keyboard_layout.h"
 #include "store/database.h"
+#include "viewer/gluing.h"
 #include "viewer/programme_document.h"
 #include "viewer/viewer_host.h"
 
@@ -39,10 +40,10 @@ public:
     // Otherwise: the document emptied (the undo buffers stay), the active
     // keyboard layout saved and the Russian one activated, the abbreviation
     // rule cache and the replacement categories read, then the programme
-    // loaded (single-programme mode) or the text cleared (gluing mode: the
-    // gluing panel is filled by the gluing's own step), the editor placed on
-    // the current cell, and the mode chosen: table for a "TAB" programme and
-    // for gluing, text otherwise.
+    // loaded (single-programme mode) or the gluing panel filled for the
+    // period of the host's date text (gluing mode, gluing.h; the grid stays
+    // empty), the editor placed on the current cell, and the mode chosen:
+    // table for a "TAB" programme and for gluing, text otherwise.
     void show(const ShowRequest& request);
     bool isShown() const { return m_shown; }
 
@@ -57,6 +58,14 @@ public:
     // replacement rule editor closes).
     void reloadCategories();
 
+    // The gluing panel's content; empty outside gluing mode.
+    GluingPanel& gluingPanel() { return m_gluingPanel; }
+    const GluingPanel& gluingPanel() const { return m_gluingPanel; }
+    // "Показать.": glueByDays with the ticks and date choice of the panel,
+    // the host's date text as it is now and its ShiftTime tick. Returns the
+    // number of item rows.
+    int showGlued();
+
     // The layout that was active when the viewer was shown.
     const std::string& savedLayoutName() const { return m_savedLayoutName; }
 
@@ -65,6 +74,7 @@ private:
     KeyboardLayout& m_layout;
     ViewerHost& m_host;
     ProgrammeDocument m_document;
+    GluingPanel m_gluingPanel;
     std::string m_savedLayoutName;
     bool m_shown = false;
 };

@@ -1,17 +1,22 @@
 #include "viewer/viewer_window.h"
 
 #include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QFrame>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTextBlock>
@@ -20,11 +25,13 @@
 #include <QVBoxLayout>
 
 #include "viewer/cell_highlight.h"
+#include "viewer/check_list_box.h"
 #include "viewer/document_grid_model.h"
 #include "viewer/document_grid_view.h"
 #include "viewer/grid_cell_delegate.h"
 #include "viewer/open_programme.h"
 #include "viewer/viewer_qt_text.h"
+#include "viewer/xmltv_export.h"
 
 namespace mirvaly {
 namespace {
@@ -126,6 +133,7 @@ void ViewerWindow::buildViews() {
     m_gluingPanel->setFrameShape(QFrame::StyledPanel);
     m_gluingPanel->setMinimumHeight(135);
     m_gluingPanel->hide();
+    buildGluingPanel();
     layout->addWidget(m_gluingPanel);
 
     m_textGroup = new QGroupBox(u(" Текст программы "), central);
@@ -272,6 +280,8 @@ void ViewerWindow::buildMenus() {
     QAction* table = addAction(bar, "N12", u("Таблица "));
     QAction* abbreviated = addAction(bar, "N13", u("Сокращенка "));
     QAction* xml = addAction(bar, "XML1", u("XML - вариант программы"));
+    QAction* xmltv = addAction(bar, "XMLTV1", u("Экспорт в XMLTV..."));
+    connect(xmltv, &QAction::triggered, this, [this] { xmltvExportClick(); });
     QAction* replacementEditor = addAction(bar, "N15", u("Редактор автозамен слов"));
     QAction* abbreviationEditor = addAction(bar, "N14", u("Редактор сокращенного варианта"));
     for (QAction* later : {abbreviated, replacementEditor, abbreviationEditor})
@@ -361,6 +371,7 @@ void ViewerWindow::present(const ShowRequest& request, Modality modality) {
     guarded([&] { m_session.show(request); });
     m_rendering = false;
     renderAll();
+    m_grid->resetRowHeights();
     show();
     raise();
     activateWindow();
@@ -392,6 +403,7 @@ void ViewerWindow::renderAll() {
     renderTextView();
     renderToggles();
     renderCategories();
+    renderGluingPanel();
     modeChanged();
     moveCurrentIndexToDocument();
 }
@@ -672,6 +684,130 @@ void ViewerWindow::sysButtonClick(bool shown) {
 void ViewerWindow::speedButton8Click(bool wrapped) {
     document().setWrapped(wrapped);
     renderToggles();
+}
+
+// ---- the gluing panel and the XMLTV export
+
+// Panel1: "Показать." and the select-all box over the channel list, the
+// date choice beside it.
+void ViewerWindow::buildGluingPanel() {
+    auto* panelLayout = new QHBoxLayout(m_gluingPanel);
+    panelLayout->setContentsMargins(6, 4, 6, 4);
+    auto* channels = new QVBoxLayout;
+    auto* top = new QHBoxLayout;
+    auto* showGlued = new QToolButton(m_gluingPanel);
+    showGlued->setObjectName(QStringLiteral("SpeedButton3"));
+    showGlued->setText(u("Показать."));
+    showGlued->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    showGlued->setAutoRaise(false);
+    showGlued->setMinimumWidth(100);
+    m_showGluedButton = showGlued;
+    m_selectAllBox = new QCheckBox(u("Выбрать / Убрать ВСЕ КАНАЛЫ"), m_gluingPanel);
+    m_selectAllBox->setObjectName(QStringLiteral("CheckBox3"));
+    top->addWidget(showGlued);
+    top->addSpacing(12);
+    top->addWidget(m_selectAllBox);
+    top->addStretch(1);
+    channels->addLayout(top);
+    m_channelList = new CheckListBox(4, m_gluingPanel);
+    m_channelList->setObjectName(QStringLiteral("CheckListBox1"));
+    m_channelList->setMinimumHeight(80);
+    channels->addWidget(m_channelList, 1);
+    panelLayout->addLayout(channels, 1);
+
+    m_dateChoice = new QGroupBox(u("Выбор даты"), m_gluingPanel);
+    m_dateChoice->setObjectName(QStringLiteral("RadioGroup1"));
+    m_dateLayout = new QGridLayout(m_dateChoice);
+    m_dateLayout->setContentsMargins(6, 2, 6, 2);
+    m_dateLayout->setVerticalSpacing(0);
+    m_dateButtons = new QButtonGroup(m_dateChoice);
+    panelLayout->addWidget(m_dateChoice);
+
+    connect(showGlued, &QToolButton::clicked, this, [this] { speedButton3Click(); });
+    connect(m_selectAllBox, &QCheckBox::clicked, this,
+            [this](bool checked) { checkBox3Click(checked); });
+    connect(m_channelList, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+        channelTicked(m_channelList->row(item), item->checkState() == Qt::Checked);
+    });
+    connect(m_dateButtons, &QButtonGroup::idToggled, this, [this](int item, bool checked) {
+        if (checked)
+            dateChosen(item);
+    });
+}
+
+// The panel as the session holds it: the channel lines with their ticks,
+// and the date choice laid out in two columns, filled column by column.
+void ViewerWindow::renderGluingPanel() {
+    const GluingPanel& panel = m_session.gluingPanel();
+    m_renderingPanel = true;
+    m_selectAllBox->setChecked(panel.allSelected());
+    m_channelList->clear();
+    for (const std::string& line : panel.channelLines()) {
+        auto* item = new QListWidgetItem(toQString(line), m_channelList);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+    m_channelList->fitColumns();
+    renderChannelTicks();
+
+    for (QAbstractButton* button : m_dateButtons->buttons()) {
+        m_dateButtons->removeButton(button);
+        delete button;
+    }
+    QStringList items{u("Вся неделя")};
+    for (const std::string& date : panel.dates())
+        items.push_back(toQString(date));
+    const int perColumn = (static_cast<int>(items.size()) + 1) / 2;
+    for (int i = 0; i < items.size(); ++i) {
+        auto* button = new QRadioButton(items[i], m_dateChoice);
+        m_dateButtons->addButton(button, i);
+        m_dateLayout->addWidget(button, i % perColumn, i / perColumn);
+        button->setChecked(i == panel.chosenDate());
+    }
+    m_renderingPanel = false;
+}
+
+void ViewerWindow::renderChannelTicks() {
+    const GluingPanel& panel = m_session.gluingPanel();
+    const bool rendering = m_renderingPanel;
+    m_renderingPanel = true;
+    for (int line = 0; line < m_channelList->count(); ++line)
+        m_channelList->item(line)->setCheckState(
+            panel.isChecked(static_cast<size_t>(line)) ? Qt::Checked : Qt::Unchecked);
+    m_renderingPanel = rendering;
+}
+
+void ViewerWindow::channelTicked(int line, bool checked) {
+    GluingPanel& panel = m_session.gluingPanel();
+    if (m_renderingPanel || line < 0 || static_cast<size_t>(line) >= panel.channelLines().size())
+        return;
+    panel.setChecked(static_cast<size_t>(line), checked);
+}
+
+void ViewerWindow::checkBox3Click(bool checked) {
+    m_session.gluingPanel().selectAll(checked);
+    m_selectAllBox->setChecked(checked);
+    renderChannelTicks();
+}
+
+void ViewerWindow::dateChosen(int item) {
+    if (!m_renderingPanel)
+        m_session.gluingPanel().chooseDate(item);
+}
+
+// The document is rebuilt from scratch: what was typed into the editor goes
+// with the rest, and the editor waits for the next click on the grid.
+void ViewerWindow::speedButton3Click() {
+    m_cellEditor->hide();
+    document().hideEditor();
+    guarded([&] { m_session.showGlued(); });
+    m_grid->resetRowHeights();
+    m_grid->setFocus();
+}
+
+void ViewerWindow::xmltvExportClick() {
+    commitCellEditor();
+    guarded([&] { exportDocumentAsXmltv(document(), m_prompts); });
 }
 
 QWidget* ViewerWindow::gluingPanel() const {

@@ -22,8 +22,12 @@
 #include "viewer/viewer_host.h"
 #include "viewer/viewer_session.h"
 
+class QAbstractButton;
 class QAction;
+class QButtonGroup;
+class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QEventLoop;
 class QFrame;
 class QGroupBox;
@@ -34,6 +38,7 @@ class QToolBar;
 
 namespace mirvaly {
 
+class CheckListBox;
 class DocumentGridModel;
 class DocumentGridView;
 
@@ -70,6 +75,9 @@ public:
     QPlainTextEdit* textView() const { return m_textView; }
     QComboBox* categoryChooser() const { return m_categories; }
     QMenu* popupMenu() const { return m_popup; }
+    CheckListBox* channelList() const { return m_channelList; }  // CheckListBox1
+    QCheckBox* selectAllBox() const { return m_selectAllBox; }   // CheckBox3
+    QGroupBox* dateChoice() const { return m_dateChoice; }       // RadioGroup1
 
     // The handlers, public so that later parts and the tests call them as
     // the controls do.
@@ -89,6 +97,14 @@ public:
     void commitCellEditor();
     // The text view's content into the document, when the person changed it.
     void pullTextEdits();
+    // The gluing panel: "Показать.", "Выбрать / Убрать ВСЕ КАНАЛЫ", a tick
+    // of CheckListBox1 line `line`, item `item` of RadioGroup1.
+    void speedButton3Click();
+    void checkBox3Click(bool checked);
+    void channelTicked(int line, bool checked);
+    void dateChosen(int item);
+    // "Экспорт в XMLTV...": the grid as an XMLTV file, the place asked for.
+    void xmltvExportClick();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -108,6 +124,9 @@ private:
     void buildViews();
     void buildPopupMenu();
     void buildShortcuts();
+    void buildGluingPanel();
+    void renderGluingPanel();
+    void renderChannelTicks();
     QAction* addAction(QWidget* to, const char* name, const QString& text);
     void present(const ShowRequest& request, Modality modality);
     void renderAll();
@@ -147,6 +166,15 @@ private:
     QAction* m_markersAction = nullptr;      // SysButton
     QAction* m_replaceAction = nullptr;      // SpeedButton2
     QAction* m_abbreviateAction = nullptr;   // SokrStart
+
+    // The gluing panel's controls, in Panel1.
+    QAbstractButton* m_showGluedButton = nullptr;  // SpeedButton3
+    QCheckBox* m_selectAllBox = nullptr;           // CheckBox3
+    CheckListBox* m_channelList = nullptr;         // CheckListBox1
+    QGroupBox* m_dateChoice = nullptr;             // RadioGroup1
+    QGridLayout* m_dateLayout = nullptr;
+    QButtonGroup* m_dateButtons = nullptr;
+    bool m_renderingPanel = false;
 
     QEventLoop* m_modalLoop = nullptr;  // while shown modally
     bool m_syncingCurrent = false;

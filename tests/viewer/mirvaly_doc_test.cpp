@@ -14,13 +14,17 @@
 #include <vector>
 
 #include "common/codec.h"
+#include "server/catalogue.h"
+#include "server/generator.h"
 #include "tests/support/temp_database.h"
+#include "tests/support/xmltv_reading.h"
 #include "viewer_fixtures.h"
 
 namespace mirvaly {
 namespace {
 
 using namespace test;
+using test::XmltvChannel;
 
 struct DocRun {
     int exitCode = -1;
@@ -172,6 +176,24 @@ TEST_F(MirvalyDoc, ErrorsGiveOneLineAndAStatus) {
         {{store.path(), "open", "100", "cell", "1", "0"}, 1, "mirvaly-doc: no cell 1 0"},
         {{"--frob", store.path(), "print"}, 2, "mirvaly-doc: unknown option: --frob"},
         {{store.path()}, 2, "mirvaly-doc: no step given"},
+        {{store.path(), "glue", "04.08", "all", "all"},
+         2,
+         "mirvaly-doc: DATE is not a date dd.mm.yyyy: 04.08"},
+        {{store.path(), "glue", "04.08.2025", "monday", "all"},
+         2,
+         "mirvaly-doc: DAY is not a date dd.mm.yyyy: monday"},
+        {{store.path(), "glue", "04.08.2025", "all", "100,x"},
+         2,
+         "mirvaly-doc: KEYS item is not a whole number: x"},
+        {{store.path(), "glue", "04.08.2025", "all", "100,200"},
+         1,
+         "mirvaly-doc: the programme 200 is not in the channel list of 04.08.2025"},
+        {{store.path(), "glue", "04.08.2025", "06.08.2025", "all"},
+         1,
+         "mirvaly-doc: no broadcast day 06.08.2025 in the date choice of 04.08.2025"},
+        {{store.path(), "glue", "04.08.2025", "all", "all", "xmltv"},
+         2,
+         "mirvaly-doc: the step xmltv takes 1 argument"},
         {{}, 2, "mirvaly-doc: no store given"},
     };
     for (const Case& c : cases) {
@@ -187,9 +209,207 @@ TEST_F(MirvalyDoc, ErrorsGiveOneLineAndAStatus) {
 TEST_F(MirvalyDoc, HelpListsTheSteps) {
     const DocRun r = run({"--help"});
     EXPECT_EQ(r.exitCode, 0);
-    for (const char* step :
-         {"open KEY", "text", "table", "xml", "cell ROW COL", "print", "--no-shift", "--utf8"})
+    for (const char* step : {"open KEY", "text", "table", "xml", "cell ROW COL", "print",
+                             "glue DATE DAY KEYS", "xmltv FILE", "--no-shift", "--utf8"})
         EXPECT_NE(r.out.find(step), std::string::npos) << step;
+}
+
+// ---- gluing and XMLTV
+
+std::string lines(const std::vector<std::string>& utf8Lines) {
+    std::string out;
+    for (const std::string& line : utf8Lines)
+        out += cp(line) + "\n";
+    return out;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// The programme 100 of the fixture as a channel of the gluing, and a second
+// channel beside it.
+class MirvalyDocGlue : public MirvalyDoc {
+protected:
+    void SetUp() override {
+        MirvalyDoc::SetUp();
+        store.reopen();
+        Database& db = store.db();
+        db.execute(cp("update PROGRAM set KATEGORY = 'Эфир', NUM = 1 where DATEKEY = 100"));
+        addProgramme(db, ProgrammeRow(600).withChannel("НТВ").withNum(2).withCategory("Эфир"));
+        addItems(db, 600,
+                 {{{2025, 8, 4}, "7.00", "Сегодня", "Инфо", "Сегодня"},
+                  {{2025, 8, 5}, "8.00", "Утро", "", "Утро"}});
+        store.close();
+    }
+    std::string file(const char* name) { return store.folder() + "/" + name; }
+};
+
+TEST_F(MirvalyDocGlue, GlueTicksTheKeysChoosesTheDayAndMarksTheProgrammes) {
+    DocRun r = doc({"glue", "04.08.2025", "all", "all", "print"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, lines({
+                         "\t\t\t\t\t\t",
+                         "\t04.08.2025\t\tПонедельник, 4 августа\t\t\t",
+                         "\t\t\t\t\t\t",
+                         "\t04.08.2025\t\tПервый\t\t\t",
+                         "5\t04.08.2025\t8.00\t Новости <дня> \tИнфо\tНовости\tПервый",
+                         "6\t04.08.2025\t\tПогода & \"ветер\"\t\t\tПервый",
+                         "\t\t\t\t\t\t",
+                         "\t04.08.2025\t\tНТВ\t\t\t",
+                         "9\t04.08.2025\t7.00\tСегодня\tИнфо\tСегодня\tНТВ",
+                         "\t\t\t\t\t\t",
+                         "\t05.08.2025\t\tВторник, 5 августа\t\t\t",
+                         "\t\t\t\t\t\t",
+                         "\t05.08.2025\t\tПервый\t\t\t",
+                         "14\t05.08.2025\t1.30\tКино 'Ночь'\tФильм\tНочь\tПервый",
+                         "\t\t\t\t\t\t",
+                         "\t05.08.2025\t\tНТВ\t\t\t",
+                         "17\t05.08.2025\t8.00\tУтро\t\tУтро\tНТВ",
+                         "\t\t\t\t\t\t",
+                     }));
+    EXPECT_EQ(status(100), "Просм. в склейке");
+    EXPECT_EQ(status(600), "Просм. в склейке");
+    EXPECT_EQ(status(500), "Выгружен в файл.");
+    EXPECT_EQ(status(300), std::nullopt);
+
+    // Keys in any order are ticked in the list's order; one day; as text,
+    // without date separators of its own; the period as the list may write it.
+    r = doc({"glue", "4.8.2025", "05.08.2025", "600,100", "text", "print"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, lines({"", "Вторник, 5 августа", "", "Первый", "1.30 Кино 'Ночь'", "", "НТВ",
+                            "8.00 Утро", ""}));
+}
+
+TEST_F(MirvalyDocGlue, XmltvOfAShiftedProgrammeAndOfAGluedWeekValidate) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> steps;
+        std::vector<std::string> starts;  // of the programmes, in file order
+        std::vector<std::string> channels;
+    };
+    const std::vector<Case> cases = {
+        {"a single programme shifted by 2 hours states +0500",
+         {"open", "100"},
+         {"20250804080000 +0500", "20250806013000 +0500"},
+         {"pervyy.ru"}},
+        {"a glued week: each channel in its own zone, as glued",
+         {"glue", "04.08.2025", "all", "all"},
+         {"20250804080000 +0500", "20250804070000 +0300", "20250806013000 +0500",
+          "20250805080000 +0300"},
+         {"pervyy.ru", "ntv.ru"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = c.steps;
+        args.insert(args.end(), {"xmltv", file("week.xml")});
+        const DocRun r = doc(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        // The timeless row of the programme is left out, and said so.
+        EXPECT_EQ(r.err,
+                  cp("Пропущено строк, в которых не удалось прочитать дату или время: 1.\n"));
+        const std::string xml = readFile(file("week.xml"));
+        EXPECT_VALID_XMLTV(xml);
+        const XmltvFile read = readXmltv(xml);
+        std::vector<std::string> starts, channels;
+        for (const XmltvProgramme& p : read.programmes)
+            starts.push_back(p.start);
+        for (const XmltvChannel& channel : read.channels)
+            channels.push_back(channel.id);
+        EXPECT_EQ(starts, c.starts);
+        EXPECT_EQ(channels, c.channels);
+    }
+}
+
+TEST_F(MirvalyDocGlue, XmltvOfADocumentWithoutProgrammesWritesNothing) {
+    for (const std::vector<std::string>& steps :
+         {std::vector<std::string>{"open", "200"}, {"glue", "04.08.2025", "all", "500"}}) {
+        std::vector<std::string> args = steps;
+        args.insert(args.begin(), "--utf8");
+        args.insert(args.begin() + 1, store.path());
+        args.insert(args.end(), {"xmltv", file("none.xml")});
+        const DocRun r = run(args);
+        EXPECT_EQ(r.exitCode, 1) << steps[0];
+        EXPECT_EQ(r.err, "В документе нет передач с датой и временем: выгружать в XMLTV нечего.\n");
+        EXPECT_FALSE(std::filesystem::exists(file("none.xml")));
+    }
+    const DocRun r = doc({"open", "100", "xmltv", store.folder() + "/no/such/folder.xml"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find(cp("Не удалось записать файл XMLTV")), std::string::npos) << r.err;
+}
+
+// A generated week of listings in the client's store, glued and written by
+// mirvaly-doc, then turned into a catalogue by the reference service's
+// import: every channel's items come back as stored, Moscow times included
+// for the channels whose times the gluing shifted.
+class MirvalyDocRoundTrip : public MirvalyDoc {
+protected:
+    void SetUp() override {
+        reference::GeneratorOptions options;
+        options.channels = 5;  // channels 3 and 4 run 2 and 4 hours ahead
+        options.itemsPerDay = 12;
+        options.extras = false;
+        options.startYear = 2025, options.startMonth = 8, options.startDay = 4;
+        week = reference::generateCatalogue(options);
+        Database& db = store.db();
+        for (const reference::CatalogueProgramme& p : week.programmes) {
+            db.execute(
+                "insert into PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, KATEGORY, NUM, "
+                "SHIFTTIME, STATUS, TYPES) values (?, ?, ?, ?, ?, ?, ?, 'x', ?)",
+                {Value::integer(p.key), Value::text(p.date), Value::text(p.channel),
+                 Value::text(p.variant), Value::text(p.category), Value::integer(p.num.value()),
+                 Value::integer(p.shiftTime.value_or(0)), Value::text(p.types)});
+            for (const reference::CatalogueItem& i : p.items)
+                db.execute(
+                    "insert into P (DATEKEY, DATEPROG, EFIRTIME, TEXT, TYPES, NAME, ANONS) "
+                    "values (?, ?, ?, ?, ?, ?, '')",
+                    {Value::integer(p.key), Value::text(i.date), Value::blob(i.time),
+                     Value::blob(i.title), Value::text(i.type), Value::blob(i.name)});
+        }
+        store.close();
+    }
+    reference::Catalogue week;
+};
+
+// "9:05", "09.05" and "9.05" are one time.
+std::string hoursMinutes(const std::string& time) {
+    const size_t separator = time.find_first_of(".:");
+    return std::to_string(std::stoi(time.substr(0, separator))) + "." +
+           time.substr(separator + 1, 2);
+}
+
+TEST_F(MirvalyDocRoundTrip, GluedWeekThroughXmltvImportsToTheSameItems) {
+    const std::string xml = store.folder() + "/week.xml";
+    const std::string catalogue = store.folder() + "/catalogue";
+    const DocRun r = doc({"glue", "04.08.2025", "all", "all", "xmltv", xml});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string import = std::string(MIRVALY_SERVICE_TOOL) + " import-xmltv " +
+                               shellQuoted(xml) + " " + shellQuoted(catalogue) +
+                               " --start 04.08.2025 >/dev/null";
+    ASSERT_EQ(std::system(import.c_str()), 0);
+
+    const reference::Catalogue back = reference::loadCatalogue(catalogue);
+    ASSERT_EQ(back.programmes.size(), week.programmes.size());
+    for (const reference::CatalogueProgramme& stored : week.programmes) {
+        SCOPED_TRACE(cp1251ToUtf8(stored.channel));
+        const auto imported =
+            std::find_if(back.programmes.begin(), back.programmes.end(),
+                         [&](const auto& p) { return p.channel == stored.channel; });
+        ASSERT_NE(imported, back.programmes.end());
+        EXPECT_EQ(imported->date, stored.date);
+        ASSERT_EQ(imported->items.size(), stored.items.size());
+        for (size_t i = 0; i < stored.items.size(); ++i) {
+            const reference::CatalogueItem &a = imported->items[i], &b = stored.items[i];
+            EXPECT_EQ(a.date, b.date) << i;
+            EXPECT_EQ(a.time, hoursMinutes(b.time)) << i;
+            EXPECT_EQ(std::tie(a.title, a.type, a.name), std::tie(b.title, b.type, b.name)) << i;
+        }
+    }
 }
 
 }  // namespace

@@ -45,6 +45,22 @@ struct ProgrammeRow {
         text = std::move(v);
         return *this;
     }
+    ProgrammeRow& withSubvariant(std::optional<std::string> v) {
+        subvariant = std::move(v);
+        return *this;
+    }
+    ProgrammeRow& withCategory(std::optional<std::string> v) {
+        category = std::move(v);
+        return *this;
+    }
+    ProgrammeRow& withNum(std::optional<int> v) {
+        num = v;
+        return *this;
+    }
+    ProgrammeRow& withDate(Date v) {
+        date = v;
+        return *this;
+    }
 
     int64_t key;
     std::string channel = "Первый";
@@ -54,6 +70,9 @@ struct ProgrammeRow {
     std::optional<int> shift;  // SHIFTTIME; nothing: NULL
     std::string text;          // PROGRAM.TEXT, stored as given (bytes)
     Date date{2025, 8, 4};
+    std::optional<std::string> subvariant;  // SUBVARIANT; nothing: NULL
+    std::optional<std::string> category;    // KATEGORY; nothing: NULL
+    std::optional<int> num;                 // NUM; nothing: NULL
 };
 
 // One P row; texts UTF-8.
@@ -66,13 +85,18 @@ struct ItemRow {
 };
 
 inline void addProgramme(Database& db, const ProgrammeRow& p) {
+    const auto text = [](const std::optional<std::string>& v) {
+        return v ? Value::text(cp(*v)) : Value::null();
+    };
+    const auto number = [](const std::optional<int>& v) {
+        return v ? Value::integer(*v) : Value::null();
+    };
     db.execute(
         "insert into PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, TEXT, STATUS, TYPES, "
-        "SHIFTTIME) values (?, ?, ?, ?, ?, ?, ?, ?)",
+        "SHIFTTIME, SUBVARIANT, KATEGORY, NUM) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
         {Value::integer(p.key), Value::date(p.date), Value::text(cp(p.channel)),
-         Value::text(p.variant), Value::blob(p.text),
-         p.status ? Value::text(cp(*p.status)) : Value::null(), Value::text(p.types),
-         p.shift ? Value::integer(*p.shift) : Value::null()});
+         Value::text(p.variant), Value::blob(p.text), text(p.status), Value::text(p.types),
+         number(p.shift), text(p.subvariant), text(p.category), number(p.num)});
 }
 
 inline void addItems(Database& db, int64_t key, const std::vector<ItemRow>& items) {

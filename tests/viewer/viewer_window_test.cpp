@@ -3,17 +3,22 @@
 // drawing, the commands through their controls, opening and closing.
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
+#include <filesystem>
+#include <fstream>
 
 #include "common/app_settings.h"
 #include "common/codec.h"
@@ -164,9 +169,10 @@ private slots:
         QStringList menu;
         for (QAction* a : m_window->menuBar()->actions())
             menu << a->text();
-        QCOMPARE(menu, (QStringList{u("Текст "), u("Таблица "), u("Сокращенка "),
-                                    u("XML - вариант программы"), u("Редактор автозамен слов"),
-                                    u("Редактор сокращенного варианта")}));
+        QCOMPARE(menu,
+                 (QStringList{u("Текст "), u("Таблица "), u("Сокращенка "),
+                              u("XML - вариант программы"), u("Экспорт в XMLTV..."),
+                              u("Редактор автозамен слов"), u("Редактор сокращенного варианта")}));
         QVERIFY(!action("N13")->isEnabled());
         QVERIFY(!action("N14")->isEnabled());
         QVERIFY(!action("N15")->isEnabled());
@@ -502,6 +508,123 @@ private slots:
         QCOMPARE(m_layout.active, std::string(kRussianLayout));
         m_window->close();
         QCOMPARE(m_layout.active, std::string("00000409"));
+    }
+
+    // The gluing panel filled on show, its controls laid out whole, ticked
+    // through its controls, and "Показать." building the glued document.
+    void gluingPanelFillsTicksAndGlues() {
+        Database& db = m_store->db();
+        db.execute(cp("update PROGRAM set KATEGORY = 'Эфир', NUM = 1 where DATEKEY = 100"));
+        addProgramme(db, ProgrammeRow(600).withChannel("НТВ").withNum(2).withCategory("Эфир"));
+        addItems(db, 600, {{{2025, 8, 5}, "8.00", "Утро", "Инфо", "Утро"}});
+        // A row grown by the document shown before goes back to the default
+        // height when another document is shown, and again when one is glued.
+        const int defaultHeight = grid()->verticalHeader()->defaultSectionSize();
+        const auto growFirstRow = [&] {
+            grid()->requestRowHeight(0, 3 * defaultHeight);
+            grid()->applySizeRequests();
+            QCOMPARE(grid()->rowHeight(0), 3 * defaultHeight);
+        };
+        openTable();
+        growFirstRow();
+        m_window->close();
+        m_host.dateText = "04.08.2025";
+        m_window->showGluing(cp("Склейка 04.08.2025"));
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QCOMPARE(grid()->rowHeight(0), defaultHeight);
+        growFirstRow();
+
+        auto* list = child<QListWidget>("CheckListBox1");
+        auto* all = child<QCheckBox>("CheckBox3");
+        auto* dates = child<QGroupBox>("RadioGroup1");
+        auto* show = child<QToolButton>("SpeedButton3");
+        QVERIFY(list && all && dates && show);
+        QCOMPARE(show->text(), u("Показать."));
+        QCOMPARE(all->text(), u("Выбрать / Убрать ВСЕ КАНАЛЫ"));
+        QCOMPARE(dates->title(), u("Выбор даты"));
+        QStringList lines;
+        for (int i = 0; i < list->count(); ++i)
+            lines << list->item(i)->text();
+        // NUM NULL sorts first.
+        QCOMPARE(lines, (QStringList{u("Первый (R) "), u("Первый (R) "), u("НТВ (R) ")}));
+        QCOMPARE(doc().glueKeys(), (std::vector<int64_t>{300, 100, 600}));
+        // Four columns filled top to bottom, none of them cutting its line.
+        QCOMPARE(list->gridSize().width(), list->viewport()->width() / 4);
+        QCOMPARE(list->visualItemRect(list->item(1)).left(),
+                 list->visualItemRect(list->item(0)).left());
+        QVERIFY(list->visualItemRect(list->item(1)).top() >
+                list->visualItemRect(list->item(0)).top());
+        for (int i = 0; i < list->count(); ++i)
+            QVERIFY(list->sizeHintForRow(i) <= list->gridSize().height());
+        // Two columns of dates, the first one full first.
+        const QList<QRadioButton*> radios = dates->findChildren<QRadioButton*>();
+        QCOMPARE(radios.size(), 3);
+        QCOMPARE(radios[0]->text(), u("Вся неделя"));
+        QVERIFY(radios[0]->isChecked());
+        QCOMPARE(radios[1]->text(), u("04.08.2025"));
+        QCOMPARE(radios[1]->x(), radios[0]->x());
+        QVERIFY(radios[2]->x() > radios[0]->x());
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{show, all, radios[0], radios[1], radios[2]})
+            QVERIFY2(w->width() >= w->sizeHint().width() && w->height() >= w->sizeHint().height(),
+                     qPrintable(w->objectName() + w->property("text").toString()));
+
+        // The select-all box ticks and unticks every line.
+        QTest::mouseClick(all, Qt::LeftButton);
+        QCOMPARE(m_window->session().gluingPanel().checkedCount(), 3u);
+        for (int i = 0; i < list->count(); ++i)
+            QCOMPARE(list->item(i)->checkState(), Qt::Checked);
+        QTest::mouseClick(all, Qt::LeftButton);
+        QCOMPARE(m_window->session().gluingPanel().checkedCount(), 0u);
+
+        list->item(1)->setCheckState(Qt::Checked);
+        list->item(2)->setCheckState(Qt::Checked);
+        QTest::mouseClick(radios[2], Qt::LeftButton);
+        QCOMPARE(m_window->session().gluingPanel().chosenDate(), 2);
+        m_window->n7Click();  // "Показать." goes back to the table
+        QTest::mouseClick(show, Qt::LeftButton);
+        paintGrid();
+        QCOMPARE(grid()->rowHeight(0), defaultHeight);
+        QCOMPARE(doc().mode(), ViewMode::Table);
+        QVERIFY(grid()->isVisible());
+        QVERIFY(!memo()->isVisible());
+        QCOMPARE(doc().rowCount(), 10);
+        QCOMPARE(grid()->model()->rowCount(), 9);
+        QCOMPARE(grid()->model()->index(1, 2).data().toString(), u("Вторник, 5 августа"));
+        QCOMPARE(grid()->model()->index(4, 1).data().toString(), u("9.00"));
+        QCOMPARE(grid()->model()->index(7, 5).data().toString(), u("НТВ"));
+        QCOMPARE(statusOf(db, 100), std::string("Просм. в склейке"));
+        QCOMPARE(statusOf(db, 300), std::optional<std::string>());
+        m_window->close();
+    }
+
+    // "Экспорт в XMLTV..." asks where, writes there, and says when there is
+    // nothing to write.
+    void xmltvExportFromTheMenu() {
+        openTable();
+        const std::string path = m_store->folder() + "/first.xml";
+        m_prompts.savePaths.push_back(std::nullopt);
+        action("XMLTV1")->trigger();
+        QVERIFY(!std::filesystem::exists(path));
+        m_prompts.savePaths.push_back(path);
+        action("XMLTV1")->trigger();
+        std::ifstream in(path, std::ios::binary);
+        const std::string xml((std::istreambuf_iterator<char>(in)), {});
+        int programmes = 0;
+        for (size_t at = 0; (at = xml.find("<programme ", at)) != std::string::npos; ++at)
+            ++programmes;
+        QCOMPARE(programmes, 3);
+        QCOMPARE(m_prompts.recorded.size(), size_t(2));
+        QCOMPARE(utf8(m_prompts.recorded[1].text), std::string("Экспорт в XMLTV"));
+        m_window->close();
+
+        m_prompts.recorded.clear();
+        m_window->showProgramme(200, cp("(R) НТВ"), ViewerWindow::Modality::Modeless);
+        action("XMLTV1")->trigger();
+        QCOMPARE(m_prompts.recorded.size(), size_t(1));
+        QCOMPARE(utf8(m_prompts.recorded[0].text),
+                 std::string("В документе нет передач с датой и временем: выгружать в XMLTV "
+                             "нечего."));
     }
 };
 

@@ -1,11 +1,15 @@
 #include "viewer/tools/doc_steps.h"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 
+#include "common/civil_date.h"
 #include "common/codec.h"
+#include "viewer/gluing.h"
 #include "viewer/open_programme.h"
 #include "viewer/programme_loader.h"
+#include "viewer/xmltv_export.h"
 
 namespace mirvaly::doc {
 
@@ -75,6 +79,33 @@ void checkCell(const Arguments& args) {
     integerArgument(args[1], "COL");
 }
 
+// The programme keys of KEYS ("all" or "k1,k2,..."); nothing for "all".
+std::optional<std::vector<int64_t>> keyList(const std::string& text) {
+    if (text == "all")
+        return std::nullopt;
+    std::vector<int64_t> keys;
+    for (size_t at = 0; at <= text.size();) {
+        const size_t comma = std::min(text.find(',', at), text.size());
+        keys.push_back(integerArgument(text.substr(at, comma - at), "KEYS item"));
+        at = comma + 1;
+    }
+    return keys;
+}
+
+int64_t dateArgument(const std::string& text, const char* what) {
+    const std::optional<int64_t> days = parseDateText(text);
+    if (!days)
+        throw StepError(kExitBadCommand, std::string(what) + " is not a date dd.mm.yyyy: " + text);
+    return *days;
+}
+
+void checkGlue(const Arguments& args) {
+    dateArgument(args[0], "DATE");
+    if (args[1] != "all")
+        dateArgument(args[1], "DAY");
+    keyList(args[2]);
+}
+
 // ---- the steps
 
 // "Просмотреть программу": the list's refusals and status step, then the
@@ -130,6 +161,56 @@ void runPrint(Context& c, const Arguments&) {
     c.write(out);
 }
 
+// The ticks of KEYS on the channel list, which must hold every key.
+void tickKeys(Context& c, const std::string& keysText, const std::string& period) {
+    GluingPanel& panel = c.session.gluingPanel();
+    const std::optional<std::vector<int64_t>> keys = keyList(keysText);
+    if (!keys) {
+        panel.selectAll(true);
+        return;
+    }
+    const std::vector<int64_t>& lines = c.document().glueKeys();
+    for (int64_t key : *keys) {
+        const auto at = std::find(lines.begin(), lines.end(), key);
+        if (at == lines.end())
+            throw StepError(kExitFailed, "the programme " + std::to_string(key) +
+                                             " is not in the channel list of " + period);
+        panel.setChecked(static_cast<size_t>(at - lines.begin()), true);
+    }
+}
+
+void chooseDay(Context& c, const std::string& day, const std::string& period) {
+    GluingPanel& panel = c.session.gluingPanel();
+    if (day == "all") {
+        panel.chooseDate(0);
+        return;
+    }
+    const int64_t wanted = dateArgument(day, "DAY");
+    for (size_t i = 0; i < panel.dates().size(); ++i) {
+        if (parseDateText(panel.dates()[i]) == wanted) {
+            panel.chooseDate(static_cast<int>(i) + 1);
+            return;
+        }
+    }
+    throw StepError(kExitFailed, "no broadcast day " + day + " in the date choice of " + period);
+}
+
+// "Склейка по дням" on the list showing DATE, the panel's ticks and date
+// choice, then "Показать.".
+void runGlue(Context& c, const Arguments& args) {
+    const std::string period = dateText(dateArgument(args[0], "DATE"));
+    c.host.setListDateText(period);
+    c.session.show({0, true, cp("Склейка ") + period});
+    tickKeys(c, args[2], period);
+    chooseDay(c, args[1], period);
+    c.session.showGlued();
+}
+
+void runXmltv(Context& c, const Arguments& args) {
+    if (writeDocumentAsXmltv(c.document(), args[0], c.prompts) != XmltvExportOutcome::Written)
+        throw StepError(kExitFailed, "");
+}
+
 }  // namespace
 
 const std::vector<Step>& steps() {
@@ -155,6 +236,22 @@ const std::vector<Step>& steps() {
          "text lines; each line ended by LF",
          {},
          runPrint},
+        {"glue", "DATE DAY KEYS", 3,
+         "\"Склейка по дням\" for the programme date DATE (dd.mm.yyyy):\n"
+         "fills the gluing panel as the viewer's show does, ticks KEYS\n"
+         "(\"all\", or programme keys k1,k2,... that must be lines of the\n"
+         "channel list), chooses DAY (\"all\" for \"Вся неделя\", or a\n"
+         "broadcast date of the period), then runs \"Показать.\": the\n"
+         "glued grid, the programmes marked \"Просм. в склейке\"",
+         checkGlue, runGlue},
+        {"xmltv",
+         "FILE",
+         1,
+         "\"Экспорт в XMLTV...\": writes the grid as an XMLTV file FILE;\n"
+         "rows left out are told on standard error; a grid without\n"
+         "programmes writes nothing (exit status 1)",
+         {},
+         runXmltv},
     };
     return table;
 }

@@ -53,7 +53,10 @@ void printHelp(std::FILE* to) {
             if (c == '\n')
                 indented += std::string(17, ' ');
         }
-        std::fprintf(to, "  %-14s %s\n", head.c_str(), indented.c_str());
+        if (head.size() > 14)  // a long head gets a line of its own
+            std::fprintf(to, "  %s\n%17s%s\n", head.c_str(), "", indented.c_str());
+        else
+            std::fprintf(to, "  %-14s %s\n", head.c_str(), indented.c_str());
     }
     std::fputs(
         "\n"
