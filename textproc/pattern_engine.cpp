@@ -99,78 +99,95 @@ struct PatternRule::Scratch {
 
 PatternRule::PatternRule(std::string_view pattern, std::string_view replacement)
     : m_replacement(replacement) {
-    bool bad = false;
-    int captures = 0;
-    for (size_t j = 0; j < pattern.size() && !bad;) {
-        Element el;
-        bool capturing = true;
-        if (pattern[j] != '^') {
-            el.isLiteral = true;
-            el.literal = static_cast<unsigned char>(pattern[j]);
-            el.accepts[el.literal] = true;
-            capturing = false;
-            j += 1;
-        } else if (j + 1 == pattern.size()) {
-            bad = true;  // a lone "^" at the end
+    m_canMatch = compilePattern(pattern);
+    compileTemplate();
+}
+
+// The element that begins at pattern[j]: a literal byte, or an escape with
+// the bytes it accepts. Returns the pattern bytes it takes, or 0 when the
+// pattern holds no element there (a lone "^" at the end, "^" and a byte
+// that is no escape letter).
+size_t PatternRule::parseElement(std::string_view pattern, size_t j, Element& el) {
+    auto accept = [&el](int lo, int hi) {
+        for (int c = lo; c <= hi; ++c)
+            el.accepts[c] = true;
+    };
+    if (pattern[j] != '^') {
+        el.isLiteral = true;
+        el.literal = static_cast<unsigned char>(pattern[j]);
+        el.accepts[el.literal] = true;
+        return 1;
+    }
+    if (j + 1 == pattern.size())
+        return 0;
+    switch (pattern[j + 1]) {
+        case '*':
+            accept(33, 255);
             break;
-        } else {
-            switch (pattern[j + 1]) {
-                case '*':
-                    for (int c = 33; c < 256; ++c)
-                        el.accepts[c] = true;
-                    break;
-                case 'S':
-                    for (int c = 0xC0; c <= 0xDF; ++c)
-                        el.accepts[c] = true;
-                    break;
-                case 's':
-                    for (int c = 0xE0; c <= 0xFF; ++c)
-                        el.accepts[c] = true;
-                    break;
-                case '#':
-                    for (int c = '0'; c <= '9'; ++c)
-                        el.accepts[c] = true;
-                    break;
-                case 'p':
-                    el.accepts[0x0D] = el.accepts[0x0A] = true;
-                    capturing = false;
-                    break;
-                case 't':
-                    el.accepts[0x09] = true;
-                    capturing = false;
-                    break;
-                case '~':
-                    el.isSpan = true;
-                    break;
-                default:
-                    bad = true;
-                    break;
-            }
-            j += 2;
+        case 'S':
+            accept(0xC0, 0xDF);
+            break;
+        case 's':
+            accept(0xE0, 0xFF);
+            break;
+        case '#':
+            accept('0', '9');
+            break;
+        case 'p':
+            accept(0x0A, 0x0A);
+            accept(0x0D, 0x0D);
+            break;
+        case 't':
+            accept(0x09, 0x09);
+            break;
+        case '~':
+            el.isSpan = true;
+            break;
+        default:
+            return 0;
+    }
+    return 2;
+}
+
+// Notes whether a one-byte element accepts exactly one range of bytes, for
+// the search of the first element.
+void PatternRule::findRange(Element& el) {
+    int lo = 0, hi = 255;
+    while (!el.accepts[lo])
+        ++lo;
+    while (!el.accepts[hi])
+        --hi;
+    el.isRange = std::all_of(el.accepts + lo, el.accepts + hi + 1, [](bool a) { return a; });
+    el.rangeLow = static_cast<unsigned char>(lo);
+    el.rangeHigh = static_cast<unsigned char>(hi);
+}
+
+// Turns the pattern into elements and numbers the capturing ones. Returns
+// false, leaving no elements, when the pattern is empty or outside the
+// language: such a rule never matches.
+bool PatternRule::compilePattern(std::string_view pattern) {
+    int captures = 0;
+    for (size_t j = 0; j < pattern.size();) {
+        Element el;
+        const size_t taken = parseElement(pattern, j, el);
+        if (taken == 0) {
+            m_elements.clear();
+            return false;
         }
-        if (!bad && !el.isSpan && !el.isLiteral) {
-            int lo = 0, hi = 255;
-            while (!el.accepts[lo])
-                ++lo;
-            while (!el.accepts[hi])
-                --hi;
-            el.isRange =
-                std::all_of(el.accepts + lo, el.accepts + hi + 1, [](bool a) { return a; });
-            el.rangeLow = static_cast<unsigned char>(lo);
-            el.rangeHigh = static_cast<unsigned char>(hi);
-        }
+        // Literals, "^p" and "^t" match without recording anything.
+        const bool capturing = taken == 2 && pattern[j + 1] != 'p' && pattern[j + 1] != 't';
+        if (!el.isSpan && !el.isLiteral)
+            findRange(el);
         if (capturing && ++captures <= 9) {
             el.slot = captures;
             if (el.isSpan)
                 m_spanSlots |= 1u << captures;
         }
         m_elements.push_back(el);
+        j += taken;
     }
     m_captureCount = std::min(captures, 9);
-    m_canMatch = !bad && !m_elements.empty();
-    if (bad)
-        m_elements.clear();
-    compileTemplate();
+    return !m_elements.empty();
 }
 
 // Runs the expansion over the replacement with each slot as one opaque token.

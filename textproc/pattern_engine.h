@@ -64,6 +64,9 @@ private:
     struct Scratch;
     struct Writer;
 
+    static size_t parseElement(std::string_view pattern, size_t j, Element& el);
+    static void findRange(Element& el);
+    bool compilePattern(std::string_view pattern);
     size_t findCandidate(std::string_view s, size_t from) const;
     bool matchAt(std::string_view s, size_t p, Match& m, Scratch& scratch) const;
     void expand(std::string_view s, const Match& m, Writer& out, Scratch& scratch) const;
