@@ -16,6 +16,9 @@ constexpr size_t kCarryOver = 255;  // bytes kept after an expanded escape
 // expansion of the replacement alone never needs more than 128.
 constexpr int kSlotInsertions = 256;
 constexpr int kSlotToken = 256;  // template token for slot n: kSlotToken + n
+// Written to a sink, the result goes out from a buffer of this size, which
+// stays in the processor's cache.
+constexpr size_t kChunk = 256 * 1024;
 
 bool isReplacementEscape(int c) {
     return c == 'p' || c == 't' || (c >= '0' && c <= '9');
@@ -59,18 +62,52 @@ struct PatternRule::Match {
     std::string_view slot(std::string_view s, int n) const { return s.substr(begin[n], length[n]); }
 };
 
-// The growing result: written through a pointer, trimmed once at the end.
+// The result as it grows: written through a pointer into `buf`. Without a
+// sink all of it stays there; with one, `buf` is handed on whenever it is
+// full, and long stretches pass straight through.
 struct PatternRule::Writer {
+    TextSink* sink = nullptr;
     std::string buf;
     size_t size = 0;
+
+    void start(size_t n) {
+        const size_t whole = n + n / 8 + 64;
+        if (buf.size() < whole)
+            buf.resize(sink ? std::min(whole, kChunk) : whole);
+    }
     char* room(size_t k) {
         if (size + k > buf.size())
-            buf.resize(std::max(buf.size() * 2, size + k));
+            makeRoom(k);
         return buf.data() + size;
     }
+    void makeRoom(size_t k) {
+        if (sink) {
+            flush();
+            if (k <= buf.size())
+                return;
+        }
+        buf.resize(std::max(buf.size() * 2, size + k));
+    }
+    void flush() {
+        if (size)
+            sink->write(std::string_view(buf.data(), size));
+        size = 0;
+    }
     void put(std::string_view bytes) {
+        if (sink && bytes.size() >= buf.size()) {
+            flush();
+            sink->write(bytes);
+            return;
+        }
         std::memcpy(room(bytes.size()), bytes.data(), bytes.size());
         size += bytes.size();
+    }
+    // Takes an expansion written in place at the end (see expand) or elsewhere.
+    void commit(std::string_view x) {
+        if (x.data() == buf.data() + size)
+            size += x.size();
+        else
+            put(x);
     }
 };
 
@@ -100,6 +137,8 @@ struct PatternRule::Scratch {
 PatternRule::PatternRule(std::string_view pattern, std::string_view replacement)
     : m_replacement(replacement) {
     m_canMatch = compilePattern(pattern);
+    if (m_canMatch)
+        chooseAnchor();
     compileTemplate();
 }
 
@@ -113,9 +152,7 @@ size_t PatternRule::parseElement(std::string_view pattern, size_t j, Element& el
             el.accepts[c] = true;
     };
     if (pattern[j] != '^') {
-        el.isLiteral = true;
-        el.literal = static_cast<unsigned char>(pattern[j]);
-        el.accepts[el.literal] = true;
+        el.accepts[static_cast<unsigned char>(pattern[j])] = true;
         return 1;
     }
     if (j + 1 == pattern.size())
@@ -149,17 +186,20 @@ size_t PatternRule::parseElement(std::string_view pattern, size_t j, Element& el
     return 2;
 }
 
-// Notes whether a one-byte element accepts exactly one range of bytes, for
-// the search of the first element.
-void PatternRule::findRange(Element& el) {
+// Works out how a one-byte element is best searched for.
+void PatternRule::classify(Element& el) {
     int lo = 0, hi = 255;
     while (!el.accepts[lo])
         ++lo;
     while (!el.accepts[hi])
         --hi;
-    el.isRange = std::all_of(el.accepts + lo, el.accepts + hi + 1, [](bool a) { return a; });
+    el.accepted = static_cast<int>(std::count(el.accepts, el.accepts + 256, true));
     el.rangeLow = static_cast<unsigned char>(lo);
     el.rangeHigh = static_cast<unsigned char>(hi);
+    if (el.accepted == 1)
+        el.search = Search::Byte;
+    else if (el.accepted == hi - lo + 1)
+        el.search = Search::Range;
 }
 
 // Turns the pattern into elements and numbers the capturing ones. Returns
@@ -176,8 +216,10 @@ bool PatternRule::compilePattern(std::string_view pattern) {
         }
         // Literals, "^p" and "^t" match without recording anything.
         const bool capturing = taken == 2 && pattern[j + 1] != 'p' && pattern[j + 1] != 't';
-        if (!el.isSpan && !el.isLiteral)
-            findRange(el);
+        if (el.isSpan)
+            m_hasSpan = true;
+        else
+            classify(el);
         if (capturing && ++captures <= 9) {
             el.slot = captures;
             if (el.isSpan)
@@ -190,10 +232,20 @@ bool PatternRule::compilePattern(std::string_view pattern) {
     return !m_elements.empty();
 }
 
-// Runs the expansion over the replacement with each slot as one opaque token.
-// While a slot's contents hold no "^" and are not empty, the real expansion
-// takes exactly the same steps, so the result is a fixed sequence of pieces.
-void PatternRule::compileTemplate() {
+// An attempt can start only where its anchor element would accept the byte
+// at the anchor's distance. The anchor is the element before the first "^~"
+// that accepts the fewest bytes, the first of them on a tie: a literal
+// stands out best. With a "^~" first, every position is a candidate.
+void PatternRule::chooseAnchor() {
+    for (size_t j = 1; j < m_elements.size() && !m_elements[j].isSpan; ++j) {
+        if (m_elements[j].accepted < m_elements[m_anchor].accepted)
+            m_anchor = j;
+    }
+}
+
+// Runs the expansion over the replacement with each slot as one opaque token
+// (kSlotToken + n; slots past the captures insert nothing).
+std::vector<int> PatternRule::templateTokens() const {
     std::vector<int> t(m_replacement.begin(), m_replacement.end());
     for (int& c : t)
         c = static_cast<unsigned char>(c);
@@ -222,8 +274,16 @@ void PatternRule::compileTemplate() {
         t.insert(t.end(), inserted.begin(), inserted.end());
         t.insert(t.end(), tail.begin(), tail.end());
     }
-    m_templateSize = t.size();
-    for (int c : t) {
+    return t;
+}
+
+// While a slot's contents hold no "^" and are not empty, the real expansion
+// takes exactly the same steps as the one over tokens, so the result is a
+// fixed sequence of pieces.
+void PatternRule::compileTemplate() {
+    const std::vector<int> tokens = templateTokens();
+    m_templateSize = tokens.size();
+    for (int c : tokens) {
         if (c >= kSlotToken) {
             const int slot = c - kSlotToken;
             m_template.push_back({slot, {}});
@@ -236,23 +296,33 @@ void PatternRule::compileTemplate() {
         }
     }
     m_templateFixed = m_templateSpans == 0;
+    m_mayDelete = !m_templateFixed || m_templateSize == 3;
 }
 
+// The first position at or after `from` where an attempt may succeed, or
+// s.size().
 size_t PatternRule::findCandidate(std::string_view s, size_t from) const {
-    const Element& first = m_elements.front();
     const size_t n = s.size();
-    if (first.isSpan)
+    const Element& anchor = m_elements[m_anchor];
+    if (anchor.isSpan)
         return from;
-    if (first.isLiteral) {
-        const void* hit = std::memchr(s.data() + from, first.literal, n - from);
-        return hit ? static_cast<const char*>(hit) - s.data() : n;
-    }
+    if (n - from <= m_anchor)
+        return n;  // the anchor would lie past the end
     const auto* bytes = reinterpret_cast<const unsigned char*>(s.data());
-    if (first.isRange)
-        return findInRange(bytes, from, n, first.rangeLow, first.rangeHigh);
-    while (from < n && !first.accepts[bytes[from]])
-        ++from;
-    return from;
+    size_t at = from + m_anchor;
+    switch (anchor.search) {
+        case Search::Byte:
+            at = findByte(s, at, static_cast<char>(anchor.rangeLow));
+            break;
+        case Search::Range:
+            at = findInRange(bytes, at, n, anchor.rangeLow, anchor.rangeHigh);
+            break;
+        case Search::Table:
+            while (at < n && !anchor.accepts[bytes[at]])
+                ++at;
+            break;
+    }
+    return at == n ? n : at - m_anchor;
 }
 
 bool PatternRule::matchAt(std::string_view s, size_t p, Match& m, Scratch& scratch) const {
@@ -280,31 +350,44 @@ bool PatternRule::matchAt(std::string_view s, size_t p, Match& m, Scratch& scrat
     return true;
 }
 
-void PatternRule::expand(std::string_view s, const Match& m, Writer& out, Scratch& scratch) const {
-    if (m_templateFixed) {
-        // Slots of one-byte elements only: the size is known, write in place.
-        char* d = out.room(m_templateSize);
-        for (const Piece& piece : m_template) {
-            if (piece.slot) {
-                *d++ = s[m.begin[piece.slot]];
-            } else {
-                std::memcpy(d, piece.text.data(), piece.text.size());
-                d += piece.text.size();
-            }
-        }
-        out.size += m_templateSize;
-        return;
-    }
-    bool templateHolds = true;
-    for (unsigned bits = m_templateSpans; bits && templateHolds; bits &= bits - 1) {
+// The expansion of the replacement for match `m`. Written in place at the
+// end of `out` (not yet taken: see Writer::commit) when the template holds,
+// else built in `scratch`.
+std::string_view PatternRule::expand(std::string_view s, const Match& m, Writer& out,
+                                     Scratch& scratch) const {
+    for (unsigned bits = m_templateSpans; bits; bits &= bits - 1) {
         const std::string_view v = m.slot(s, __builtin_ctz(bits));
-        templateHolds = !v.empty() && v.find('^') == std::string_view::npos;
+        if (v.empty() || v.find('^') != std::string_view::npos)
+            return expandLiterally(s, m, scratch);
     }
-    if (templateHolds) {
+    return expandPieces(s, m, out);
+}
+
+std::string_view PatternRule::expandPieces(std::string_view s, const Match& m, Writer& out) const {
+    size_t size = m_templateSize;
+    if (!m_templateFixed) {
+        size = 0;
         for (const Piece& piece : m_template)
-            out.put(piece.slot ? m.slot(s, piece.slot) : std::string_view(piece.text));
-        return;
+            size += piece.slot ? m.length[piece.slot] : piece.text.size();
     }
+    char* const begin = out.room(size);
+    char* d = begin;
+    for (const Piece& piece : m_template) {
+        if (piece.slot && m.length[piece.slot] == 1) {
+            *d++ = s[m.begin[piece.slot]];
+        } else {
+            const std::string_view v = piece.slot ? m.slot(s, piece.slot) : piece.text;
+            std::memcpy(d, v.data(), v.size());
+            d += v.size();
+        }
+    }
+    return std::string_view(begin, size);
+}
+
+// The expansion step by step, as the replacement reads: for captures that
+// hold "^" or nothing, which change how the scan goes on.
+std::string_view PatternRule::expandLiterally(std::string_view s, const Match& m,
+                                              Scratch& scratch) const {
     std::string& t = scratch.text;
     std::string& tail = scratch.tail;
     t.assign(m_replacement);
@@ -335,18 +418,20 @@ void PatternRule::expand(std::string_view s, const Match& m, Writer& out, Scratc
         t.append(inserted);
         t.append(tail);
     }
-    out.put(t);
+    return t;
 }
 
-bool PatternRule::rewrite(std::string_view s, std::string& result) const {
+// Rewrites `s` into `out`: what no match covers as it is, each match by its
+// expansion. Returns false, having written nothing, when nothing matched.
+bool PatternRule::run(std::string_view s, Writer& out) const {
     if (!m_canMatch || s.empty())
         return false;
     const size_t n = s.size();
     Scratch scratch;
-    scratch.breaks.resize(m_elements.size());
-    Writer out;
-    bool changed = false;
-    size_t copied = 0;  // s[0, copied) is already written
+    if (m_hasSpan)
+        scratch.breaks.resize(m_elements.size());
+    bool matched = false;
+    size_t copied = 0;  // s[0, copied) is written
     size_t pos = 0;
     Match m;
     while (pos < n) {
@@ -357,36 +442,46 @@ bool PatternRule::rewrite(std::string_view s, std::string& result) const {
             ++pos;
             continue;
         }
-        if (!changed) {
-            out.buf.swap(result);  // reuse what the caller's string holds
-            out.buf.resize(n + n / 8 + 64);
-            changed = true;
-        }
+        if (!matched)
+            out.start(n), matched = true;
         out.put(s.substr(copied, pos - copied));
         copied = pos;
-        const size_t mark = out.size;
-        expand(s, m, out, scratch);
-        const std::string_view inserted(out.buf.data() + mark, out.size - mark);
-        if (inserted == "Del") {
-            out.buf.clear();
-            result.swap(out.buf);
-            return true;
+        const std::string_view x = expand(s, m, out, scratch);
+        if (x == "Del") {
+            out.size = 0, copied = n;
+            break;
         }
-        if (inserted == "No") {
-            out.size = mark;  // the match stays; the next attempt is two on
-            pos += 2;
-        } else if (m.end == pos) {
+        if (x == "No") {
+            pos += 2;  // the match stays; the next attempt is two on
+            continue;
+        }
+        out.commit(x);
+        if (m.end == pos)
             pos += 1;  // nothing consumed: step past the byte the match sat on
-        } else {
+        else
             copied = pos = m.end;
-        }
     }
-    if (!changed)
-        return false;
-    out.put(s.substr(copied));
-    out.buf.resize(out.size);
+    if (matched)
+        out.put(s.substr(copied));
+    return matched;
+}
+
+bool PatternRule::rewrite(std::string_view s, std::string& result) const {
+    Writer out;
+    out.buf.swap(result);  // reuse what the caller's string holds
+    const bool changed = run(s, out);
+    out.buf.resize(changed ? out.size : out.buf.size());
     result.swap(out.buf);
-    return true;
+    return changed;
+}
+
+void PatternRule::rewriteTo(std::string_view s, TextSink& sink) const {
+    Writer out;
+    out.sink = m_mayDelete ? nullptr : &sink;
+    if (!run(s, out))
+        sink.write(s);
+    else if (out.size)
+        sink.write(std::string_view(out.buf.data(), out.size));
 }
 
 void PatternRule::apply(std::string& subject) const {

@@ -27,6 +27,13 @@
 
 namespace mirvaly {
 
+// Receives a text piece by piece, in order.
+class TextSink {
+public:
+    virtual ~TextSink() = default;
+    virtual void write(std::string_view piece) = 0;
+};
+
 // One rule compiled once, to be applied to many subjects. Holds copies of the
 // pattern and replacement; apply() is const and keeps no state between calls.
 class PatternRule {
@@ -41,17 +48,26 @@ public:
     // in `out` (whose storage is reused). `subject` must not refer into `out`.
     bool rewrite(std::string_view subject, std::string& out) const;
 
+    // The same rewrite handed to `sink`, whole, whether or not the rule
+    // changes anything: in pieces of a few hundred kilobytes at most, or
+    // longer stretches of `subject` as they are, so that a long text needs no
+    // second copy of itself in memory. A rule whose replacement may expand to
+    // "Del" holds the whole result back until the end.
+    void rewriteTo(std::string_view subject, TextSink& sink) const;
+
     // True when the pattern can match anything at all.
     bool canMatch() const { return m_canMatch; }
 
 private:
+    // How the search for the anchor element goes: memchr for one byte, a
+    // vector compare for one range of bytes, the table otherwise.
+    enum class Search { Byte, Range, Table };
     struct Element {
-        bool isSpan = false;     // "^~"
-        bool isLiteral = false;  // a plain byte, found with memchr
-        unsigned char literal = 0;
-        int slot = 0;          // 1..9 when the element's capture is recorded
-        bool isRange = false;  // accepts exactly rangeLow..rangeHigh
+        bool isSpan = false;  // "^~"
+        int slot = 0;         // 1..9 when the element's capture is recorded
+        Search search = Search::Table;
         unsigned char rangeLow = 0, rangeHigh = 0;
+        int accepted = 0;        // how many byte values the element accepts
         bool accepts[256] = {};  // for one-byte elements
     };
     // A piece of the replacement's precomputed expansion: literal bytes, or
@@ -65,16 +81,26 @@ private:
     struct Writer;
 
     static size_t parseElement(std::string_view pattern, size_t j, Element& el);
-    static void findRange(Element& el);
+    static void classify(Element& el);
     bool compilePattern(std::string_view pattern);
+    void chooseAnchor();
+    std::vector<int> templateTokens() const;
+    void compileTemplate();
     size_t findCandidate(std::string_view s, size_t from) const;
     bool matchAt(std::string_view s, size_t p, Match& m, Scratch& scratch) const;
-    void expand(std::string_view s, const Match& m, Writer& out, Scratch& scratch) const;
-    void compileTemplate();
+    bool run(std::string_view s, Writer& out) const;
+    std::string_view expand(std::string_view s, const Match& m, Writer& out,
+                            Scratch& scratch) const;
+    std::string_view expandPieces(std::string_view s, const Match& m, Writer& out) const;
+    std::string_view expandLiterally(std::string_view s, const Match& m, Scratch& scratch) const;
 
     std::string m_replacement;
     std::vector<Element> m_elements;
     bool m_canMatch = false;
+    bool m_hasSpan = false;
+    // The element searched for to find where an attempt may start: one
+    // before any "^~", so at a fixed distance (its index) from the start.
+    size_t m_anchor = 0;
     // The expansion worked out once from the replacement alone. It holds
     // whenever every "^~" slot it inserts (bits of m_templateSpans) is
     // non-empty and free of "^"; other matches take the general path.
@@ -83,6 +109,8 @@ private:
     // No "^~" slot in the template: every expansion has this many bytes.
     bool m_templateFixed = false;
     size_t m_templateSize = 0;
+    // Whether an expansion can be "Del", which takes back all written so far.
+    bool m_mayDelete = true;
     unsigned m_spanSlots = 0;  // bit n: slot n is filled by a "^~"
     int m_captureCount = 0;
 };
