@@ -19,13 +19,30 @@ constexpr int kSlotToken = 256;  // template token for slot n: kSlotToken + n
 // Written to a sink, the result goes out from a buffer of this size, which
 // stays in the processor's cache.
 constexpr size_t kChunk = 256 * 1024;
+constexpr size_t kBlock = 64;  // candidate positions found at once
 
 bool isReplacementEscape(int c) {
     return c == 'p' || c == 't' || (c >= '0' && c <= '9');
 }
 
+#ifdef __SSE2__
+__m128i load(const unsigned char* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+#endif
+
 // Position of the first `c` at or after `from`, or s.size().
 size_t findByte(std::string_view s, size_t from, char c) {
+#ifdef __SSE2__
+    // The next one is mostly a line away or less: look there before paying
+    // for a call.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(s.data());
+    const __m128i vc = _mm_set1_epi8(c);
+    for (const size_t end = std::min(s.size(), from + 64); from + 16 <= end; from += 16) {
+        if (const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(load(bytes + from), vc)))
+            return from + __builtin_ctz(static_cast<unsigned>(mask));
+    }
+#endif
     const void* hit = std::memchr(s.data() + from, c, s.size() - from);
     return hit ? static_cast<const char*>(hit) - s.data() : s.size();
 }
@@ -38,8 +55,7 @@ size_t findInRange(const unsigned char* b, size_t from, size_t n, unsigned char 
     const __m128i vlo = _mm_set1_epi8(static_cast<char>(lo));
     const __m128i vspan = _mm_set1_epi8(static_cast<char>(span));
     for (; from + 16 <= n; from += 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + from));
-        const __m128i v = _mm_sub_epi8(x, vlo);
+        const __m128i v = _mm_sub_epi8(load(b + from), vlo);
         const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, vspan), v));
         if (mask)
             return from + __builtin_ctz(static_cast<unsigned>(mask));
@@ -52,6 +68,32 @@ size_t findInRange(const unsigned char* b, size_t from, size_t n, unsigned char 
     }
     return from;
 }
+
+#ifdef __SSE2__
+
+// Bit k set when at[k] is c, for k below 64.
+uint64_t byteMask(const unsigned char* at, unsigned char c) {
+    const __m128i vc = _mm_set1_epi8(static_cast<char>(c));
+    uint64_t mask = 0;
+    for (size_t q = 0; q < kBlock; q += 16)
+        mask |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(at + q), vc)))}
+                << q;
+    return mask;
+}
+
+// Bit k set when at[k] lies within lo..hi, for k below 64.
+uint64_t rangeMask(const unsigned char* at, unsigned char lo, unsigned char hi) {
+    const __m128i vlo = _mm_set1_epi8(static_cast<char>(lo));
+    const __m128i span = _mm_set1_epi8(static_cast<char>(hi - lo));
+    uint64_t mask = 0;
+    for (size_t q = 0; q < kBlock; q += 16) {
+        const __m128i offset = _mm_sub_epi8(load(at + q), vlo);
+        const __m128i in = _mm_cmpeq_epi8(_mm_min_epu8(offset, span), offset);
+        mask |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(in))} << q;
+    }
+    return mask;
+}
+#endif
 
 }  // namespace
 
@@ -137,8 +179,10 @@ struct PatternRule::Scratch {
 PatternRule::PatternRule(std::string_view pattern, std::string_view replacement)
     : m_replacement(replacement) {
     m_canMatch = compilePattern(pattern);
-    if (m_canMatch)
+    if (m_canMatch) {
         chooseAnchor();
+        chooseFilter();
+    }
     compileTemplate();
 }
 
@@ -200,6 +244,8 @@ void PatternRule::classify(Element& el) {
         el.search = Search::Byte;
     else if (el.accepted == hi - lo + 1)
         el.search = Search::Range;
+    else if (el.accepted == 2)
+        el.search = Search::Pair;
 }
 
 // Turns the pattern into elements and numbers the capturing ones. Returns
@@ -241,6 +287,19 @@ void PatternRule::chooseAnchor() {
         if (m_elements[j].accepted < m_elements[m_anchor].accepted)
             m_anchor = j;
     }
+}
+
+// Up to four elements before the first "^~", the fewest-accepting first;
+// those searched for by a table (none of the language's escapes) stay out.
+void PatternRule::chooseFilter() {
+    for (size_t j = 0; j < m_elements.size() && !m_elements[j].isSpan; ++j) {
+        if (m_elements[j].search != Search::Table)
+            m_filter.push_back(j);
+    }
+    std::stable_sort(m_filter.begin(), m_filter.end(), [this](size_t a, size_t b) {
+        return m_elements[a].accepted < m_elements[b].accepted;
+    });
+    m_filter.resize(std::min<size_t>(m_filter.size(), 4));
 }
 
 // Runs the expansion over the replacement with each slot as one opaque token
@@ -296,6 +355,8 @@ void PatternRule::compileTemplate() {
         }
     }
     m_templateFixed = m_templateSpans == 0;
+    if (m_templateFixed)
+        m_recipe = tokens;
     m_mayDelete = !m_templateFixed || m_templateSize == 3;
 }
 
@@ -317,6 +378,7 @@ size_t PatternRule::findCandidate(std::string_view s, size_t from) const {
         case Search::Range:
             at = findInRange(bytes, at, n, anchor.rangeLow, anchor.rangeHigh);
             break;
+        case Search::Pair:
         case Search::Table:
             while (at < n && !anchor.accepts[bytes[at]])
                 ++at;
@@ -325,7 +387,87 @@ size_t PatternRule::findCandidate(std::string_view s, size_t from) const {
     return at == n ? n : at - m_anchor;
 }
 
+// Bit k set when every filter element accepts its byte for an attempt at
+// at[k], for k below 64; reads at[0] to at[63 + the farthest distance].
+uint64_t PatternRule::candidateMask([[maybe_unused]] const unsigned char* at) const {
+    uint64_t mask = ~uint64_t{0};
+#ifdef __SSE2__
+    for (size_t j : m_filter) {
+        const Element& el = m_elements[j];
+        switch (el.search) {
+            case Search::Byte:
+                mask &= byteMask(at + j, el.rangeLow);
+                break;
+            case Search::Range:
+                mask &= rangeMask(at + j, el.rangeLow, el.rangeHigh);
+                break;
+            case Search::Pair:
+                mask &= byteMask(at + j, el.rangeLow) | byteMask(at + j, el.rangeHigh);
+                break;
+            case Search::Table:
+                break;
+        }
+    }
+#endif
+    return mask;
+}
+
+// Hands out the candidates in order, for positions that only move forward:
+// a block of them at a time while the filter's reach stays inside the
+// subject, then one by one.
+struct PatternRule::Scanner {
+    const PatternRule& rule;
+    std::string_view s;
+    size_t reach = 0;  // 0: no blocks
+    size_t base = 0;
+    uint64_t mask = 0;
+    bool loaded = false;
+
+    Scanner(const PatternRule& r, std::string_view subject) : rule(r), s(subject) {
+#ifdef __SSE2__
+        // memchr finds a single byte faster than the blocks do.
+        if (!rule.m_filter.empty() && rule.m_elements[rule.m_anchor].search != Search::Byte)
+            reach = kBlock + *std::max_element(rule.m_filter.begin(), rule.m_filter.end());
+#endif
+    }
+    size_t next(size_t from) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(s.data());
+        while (reach && from + reach <= s.size()) {
+            if (!loaded || from >= base + kBlock) {
+                base = from, loaded = true;
+                mask = rule.candidateMask(bytes + base);
+            } else {
+                mask &= ~uint64_t{0} << (from - base);
+            }
+            if (mask)
+                return base + __builtin_ctzll(mask);
+            from = base + kBlock;
+        }
+        return rule.findCandidate(s, from);
+    }
+};
+
+// One byte an element: the attempt needs as many bytes as there are
+// elements, and then no element meets the end of the subject early.
+bool PatternRule::matchBytes(std::string_view s, size_t p, Match& m) const {
+    const size_t count = m_elements.size();
+    if (s.size() - p < count)
+        return false;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(s.data()) + p;
+    for (size_t j = 0; j < count; ++j) {
+        const Element& el = m_elements[j];
+        if (!el.accepts[bytes[j]])
+            return false;
+        // Elements that capture nothing fill slot 0, which nothing reads.
+        m.begin[el.slot] = p + j, m.length[el.slot] = 1;
+    }
+    m.end = p + count;
+    return true;
+}
+
 bool PatternRule::matchAt(std::string_view s, size_t p, Match& m, Scratch& scratch) const {
+    if (!m_hasSpan)
+        return matchBytes(s, p, m);
     const size_t n = s.size();
     const auto* bytes = reinterpret_cast<const unsigned char*>(s.data());
     const size_t last = m_elements.size() - 1;
@@ -364,12 +506,18 @@ std::string_view PatternRule::expand(std::string_view s, const Match& m, Writer&
 }
 
 std::string_view PatternRule::expandPieces(std::string_view s, const Match& m, Writer& out) const {
-    size_t size = m_templateSize;
-    if (!m_templateFixed) {
-        size = 0;
-        for (const Piece& piece : m_template)
-            size += piece.slot ? m.length[piece.slot] : piece.text.size();
+    if (m_templateFixed) {
+        // Every slot is one byte: byte by byte from the recipe.
+        char* const begin = out.room(m_recipe.size());
+        for (size_t i = 0; i < m_recipe.size(); ++i) {
+            const int r = m_recipe[i];
+            begin[i] = r < kSlotToken ? static_cast<char>(r) : s[m.begin[r - kSlotToken]];
+        }
+        return std::string_view(begin, m_recipe.size());
     }
+    size_t size = 0;
+    for (const Piece& piece : m_template)
+        size += piece.slot ? m.length[piece.slot] : piece.text.size();
     char* const begin = out.room(size);
     char* d = begin;
     for (const Piece& piece : m_template) {
@@ -434,8 +582,9 @@ bool PatternRule::run(std::string_view s, Writer& out) const {
     size_t copied = 0;  // s[0, copied) is written
     size_t pos = 0;
     Match m;
+    Scanner candidates(*this, s);
     while (pos < n) {
-        pos = findCandidate(s, pos);
+        pos = candidates.next(pos);
         if (pos >= n)
             break;
         if (!matchAt(s, pos, m, scratch)) {

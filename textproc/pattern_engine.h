@@ -21,6 +21,7 @@
 // Every call terminates and takes time linear in the subject's length for a
 // given rule. Any byte value is accepted everywhere.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,9 +60,9 @@ public:
     bool canMatch() const { return m_canMatch; }
 
 private:
-    // How the search for the anchor element goes: memchr for one byte, a
-    // vector compare for one range of bytes, the table otherwise.
-    enum class Search { Byte, Range, Table };
+    // How an element is searched for: by the one byte it accepts, its one
+    // range of bytes, its two bytes (rangeLow and rangeHigh), or its table.
+    enum class Search { Byte, Range, Pair, Table };
     struct Element {
         bool isSpan = false;  // "^~"
         int slot = 0;         // 1..9 when the element's capture is recorded
@@ -79,6 +80,7 @@ private:
     struct Match;
     struct Scratch;
     struct Writer;
+    struct Scanner;
 
     static size_t parseElement(std::string_view pattern, size_t j, Element& el);
     static void classify(Element& el);
@@ -86,7 +88,10 @@ private:
     void chooseAnchor();
     std::vector<int> templateTokens() const;
     void compileTemplate();
+    void chooseFilter();
     size_t findCandidate(std::string_view s, size_t from) const;
+    uint64_t candidateMask(const unsigned char* at) const;
+    bool matchBytes(std::string_view s, size_t p, Match& m) const;
     bool matchAt(std::string_view s, size_t p, Match& m, Scratch& scratch) const;
     bool run(std::string_view s, Writer& out) const;
     std::string_view expand(std::string_view s, const Match& m, Writer& out,
@@ -101,14 +106,20 @@ private:
     // The element searched for to find where an attempt may start: one
     // before any "^~", so at a fixed distance (its index) from the start.
     size_t m_anchor = 0;
+    // Elements before any "^~" (their indices are their distances) checked
+    // for a block of 64 positions at once, the fewest-accepting first: a
+    // position is a candidate only when each of them accepts its byte.
+    std::vector<size_t> m_filter;
     // The expansion worked out once from the replacement alone. It holds
     // whenever every "^~" slot it inserts (bits of m_templateSpans) is
     // non-empty and free of "^"; other matches take the general path.
     std::vector<Piece> m_template;
     unsigned m_templateSpans = 0;
-    // No "^~" slot in the template: every expansion has this many bytes.
+    // No "^~" slot in the template: every expansion has this many bytes,
+    // each a byte value or kSlotToken + the one-byte slot it comes from.
     bool m_templateFixed = false;
     size_t m_templateSize = 0;
+    std::vector<int> m_recipe;
     // Whether an expansion can be "Del", which takes back all written so far.
     bool m_mayDelete = true;
     unsigned m_spanSlots = 0;  // bit n: slot n is filled by a "^~"

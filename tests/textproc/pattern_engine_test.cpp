@@ -154,17 +154,17 @@ struct CollectingSink : TextSink {
 // The one-pass rewrite, into a string and to a sink, against the
 // rebuild-per-match rendering over random rules and subjects from a small
 // alphabet that makes matches frequent.
-TEST(PatternEngine, OnePassAgreesWithRebuildingPerMatch) {
-    std::mt19937 rng(20261211);
+void expectAgreementOnRandomRules(unsigned seed, int rounds, size_t maxLength) {
+    std::mt19937 rng(seed);
     const std::string subjectBytes = "ab^1\r\n \t.:09\xC0\xE0\xA8\xB8";
     const std::vector<std::string> elements = {"a",  "b",  ".",  "^*", "^S", "^s", "^#",
                                                "^p", "^t", "^~", "^~", "\r", " "};
     const std::vector<std::string> pieces = {"a",  "^1", "^2", "^3",  "^0", "^p",
                                              "^t", "^",  "No", "Del", "^9", "x"};
     auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
-    for (int round = 0; round < 20000; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         std::string subject, pattern, replacement;
-        for (size_t i = pick(40); i > 0; --i)
+        for (size_t i = pick(maxLength); i > 0; --i)
             subject += subjectBytes[pick(subjectBytes.size())];
         for (size_t i = 1 + pick(4); i > 0; --i)
             pattern += elements[pick(elements.size())];
@@ -180,6 +180,17 @@ TEST(PatternEngine, OnePassAgreesWithRebuildingPerMatch) {
         ASSERT_EQ(sink.text, slow) << "to a sink: subject '" << subject << "' pattern '" << pattern
                                    << "' replacement '" << replacement << "'";
     }
+}
+
+TEST(PatternEngine, OnePassAgreesWithRebuildingPerMatch) {
+    expectAgreementOnRandomRules(20261211, 20000, 40);
+}
+
+// Long enough subjects are searched a block of 64 positions at a time, and a
+// byte a line or more away through memchr: matches then sit on the blocks'
+// edges and in the last bytes, which are searched one by one.
+TEST(PatternEngine, BlockSearchAgreesWithRebuildingPerMatch) {
+    expectAgreementOnRandomRules(3101, 4000, 400);
 }
 
 // Handed to a sink, a long rewrite goes out in pieces; joined they give the
