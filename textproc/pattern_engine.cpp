@@ -341,7 +341,6 @@ std::vector<int> PatternRule::templateTokens() const {
 // fixed sequence of pieces.
 void PatternRule::compileTemplate() {
     const std::vector<int> tokens = templateTokens();
-    m_templateSize = tokens.size();
     for (int c : tokens) {
         if (c >= kSlotToken) {
             const int slot = c - kSlotToken;
@@ -357,7 +356,7 @@ void PatternRule::compileTemplate() {
     m_templateFixed = m_templateSpans == 0;
     if (m_templateFixed)
         m_recipe = tokens;
-    m_mayDelete = !m_templateFixed || m_templateSize == 3;
+    m_mayDelete = !m_templateFixed || tokens.size() == 3;
 }
 
 // The first position at or after `from` where an attempt may succeed, or

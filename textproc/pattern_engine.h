@@ -104,7 +104,8 @@ private:
     bool m_canMatch = false;
     bool m_hasSpan = false;
     // The element searched for to find where an attempt may start: one
-    // before any "^~", so at a fixed distance (its index) from the start.
+    // before any "^~", so at a fixed distance (its index) from the start;
+    // a "^~" when the pattern begins with one (every position a candidate).
     size_t m_anchor = 0;
     // Elements before any "^~" (their indices are their distances) checked
     // for a block of 64 positions at once, the fewest-accepting first: a
@@ -115,10 +116,10 @@ private:
     // non-empty and free of "^"; other matches take the general path.
     std::vector<Piece> m_template;
     unsigned m_templateSpans = 0;
-    // No "^~" slot in the template: every expansion has this many bytes,
-    // each a byte value or kSlotToken + the one-byte slot it comes from.
+    // No "^~" slot in the template: every expansion is the recipe, one byte
+    // for each entry, a byte value or kSlotToken + the one-byte slot it comes
+    // from.
     bool m_templateFixed = false;
-    size_t m_templateSize = 0;
     std::vector<int> m_recipe;
     // Whether an expansion can be "Del", which takes back all written so far.
     bool m_mayDelete = true;
