@@ -108,7 +108,7 @@ constexpr HourText kHours[24] = {
 // a time as its shifted hour without leading zero, the separator and its
 // minutes; a date as it is, with the byte after a short one (as far as the
 // text goes).
-void writeShape(Pass& p, const Shapes& shapes, int k) {
+[[gnu::always_inline]] inline void writeShape(Pass& p, const Shapes& shapes, int k) {
     const unsigned char* t = p.in + p.i;
     if (shapes.dates >> k & 1) {
         const size_t length = std::min<size_t>(8, p.n - p.i);
@@ -259,24 +259,25 @@ void shiftBlock(Pass& p) {
     return _mm_add_epi8(v, add);
 }
 
-// Bytes of a block that need cleanStep: a blank before another blank, and a
-// slash after a blank or before a blank or ".".
-uint64_t cleanStops(const Window& win, const unsigned char* p) {
+// Slashes of a block that may open or close a pair, for cleanStep: those
+// after a blank, and those before a blank or ".".
+uint64_t slashStops(const Window& win, const unsigned char* p) {
     const __m128i a = load(p), b = load(p + 16), c = load(p + 32);
     const uint64_t slashes = bits(bytesEqual(a, '/'), bytesEqual(b, '/'), bytesEqual(c, '/'));
-    const uint64_t blanks = win.blanks;
-    const uint64_t blankBefore = blanks << 1 | uint64_t{p[-1] <= 0x20};
-    return (blanks & blanks >> 1) | (slashes & (blankBefore | (blanks | win.dots) >> 1));
+    const uint64_t blankBefore = win.blanks << 1 | uint64_t{p[-1] <= 0x20};
+    return slashes & (blankBefore | (win.blanks | win.dots) >> 1);
 }
 
-// With the clean-up a block is copied tidied but for the shapes and the
-// bytes that need cleanStep. Needs something written already (the rules
-// for leading blanks and "+" look at that) and so a byte before p.i.
+// With the clean-up a block is copied tidied but for the shapes, the blanks
+// before another blank (dropped) and the slashes that need cleanStep. Needs
+// something written already (the rules for leading blanks and "+" look at
+// that) and so a byte before p.i.
 void cleanBlock(Pass& p) {
     const unsigned char* in = p.in + p.i;
     const Window win = windowAt(in);
     const Shapes shapes = shapesOf(win);
-    uint64_t stops = (shapes.starts | cleanStops(win, in)) & 0xFFFFFFFF;
+    const uint64_t blankRuns = win.blanks & win.blanks >> 1;
+    uint64_t stops = (shapes.starts | blankRuns | slashStops(win, in)) & 0xFFFFFFFF;
     // The tidied block, and room to copy 32 bytes from any byte of it.
     alignas(16) unsigned char tidied[2 * kBlock];
     store(tidied, tidy(load(in), load(in + 1)));
@@ -291,6 +292,8 @@ void cleanBlock(Pass& p) {
         p.i = base + k;
         if (shapes.starts >> k & 1)
             writeShape(p, shapes, k);
+        else if (blankRuns >> k & 1)
+            ++p.i;
         else
             cleanStep(p);
         stops &= ~uint64_t{0} << (p.i - base);  // a shape ends within the window
