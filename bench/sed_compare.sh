@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Times one rule of mirvaly-text against GNU sed doing the same rewrite on the
 # same generated listing, checks that both outputs are identical byte for
-# byte, and prints the ratio as its last line.
+# byte, and prints the ratio of the best elapsed times of three runs as its
+# last line (the ratio of processor times, which other work on a shared
+# machine disturbs less, the line before).
 #
 #   bench/sed_compare.sh [MEGABYTES]      (default 50)
 #
@@ -27,25 +29,26 @@ trap 'rm -rf "$work"' EXIT
 "$generator" $((megabytes * 1024 * 1024)) > "$work/listing.txt"
 echo "listing: $(stat -c %s "$work/listing.txt") bytes"
 
-# Best of three runs. Prints "CPU WALL" in seconds: the processor time
-# (user + system) the command took, and the elapsed time. The ratio is taken
-# on processor time, which other work on a shared machine disturbs least.
-best_time() {
-  local best_cpu="" best_wall="" line cpu wall
-  for _ in 1 2 3; do
-    line=$( { TIMEFORMAT='%3U %3S %3R'; time "$@" < "$work/listing.txt" > "$work/out.txt"; } 2>&1 )
-    cpu=$(awk -v l="$line" 'BEGIN { split(l, f, " "); printf "%.3f", f[1] + f[2] }')
-    wall=$(awk -v l="$line" 'BEGIN { split(l, f, " "); printf "%.3f", f[3] }')
-    if [[ -z "$best_cpu" ]] || awk -v a="$cpu" -v b="$best_cpu" 'BEGIN { exit !(a < b) }'; then best_cpu=$cpu; fi
-    if [[ -z "$best_wall" ]] || awk -v a="$wall" -v b="$best_wall" 'BEGIN { exit !(a < b) }'; then best_wall=$wall; fi
-  done
-  echo "$best_cpu $best_wall"
+# Elapsed and processor time (user + system) of one run, "WALL CPU" in
+# seconds; the command reads the listing and writes to the file $1.
+run_once() {
+  local out=$1 line
+  shift
+  line=$( { TIMEFORMAT='%3R %3U %3S'; time "$@" < "$work/listing.txt" > "$out"; } 2>&1 )
+  awk -v l="$line" 'BEGIN { split(l, f, " "); printf "%.3f %.3f", f[1], f[2] + f[3] }'
 }
 
-ours=$(best_time "$tool" replace '^#^#:^#^#' '^1^2.^3^4')
-mv "$work/out.txt" "$work/ours.txt"
-theirs=$(best_time env LC_ALL=C sed -E 's/([0-9])([0-9]):([0-9])([0-9])/\1\2.\3\4/g')
-mv "$work/out.txt" "$work/sed.txt"
+smaller() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b) ? a : b }'; }
+
+# Best of three runs each, the two tools taking turns, so that a busy spell
+# of the machine does not fall on one tool's runs alone.
+ours_wall="" ours_cpu="" sed_wall="" sed_cpu=""
+for _ in 1 2 3; do
+  read -r wall cpu <<< "$(run_once "$work/ours.txt" "$tool" replace '^#^#:^#^#' '^1^2.^3^4')"
+  ours_wall=$(smaller "$wall" "$ours_wall") ours_cpu=$(smaller "$cpu" "$ours_cpu")
+  read -r wall cpu <<< "$(run_once "$work/sed.txt" env LC_ALL=C sed -E 's/([0-9])([0-9]):([0-9])([0-9])/\1\2.\3\4/g')"
+  sed_wall=$(smaller "$wall" "$sed_wall") sed_cpu=$(smaller "$cpu" "$sed_cpu")
+done
 
 if ! cmp -s "$work/ours.txt" "$work/sed.txt"; then
   echo "outputs differ:" >&2
@@ -57,9 +60,8 @@ if cmp -s "$work/ours.txt" "$work/listing.txt"; then
   exit 1
 fi
 echo "outputs identical ($(stat -c %s "$work/ours.txt") bytes)"
-read -r ours_cpu ours_wall <<< "$ours"
-read -r sed_cpu sed_wall <<< "$theirs"
-echo "mirvaly-text: ${ours_cpu} s processor, ${ours_wall} s elapsed"
-echo "sed:          ${sed_cpu} s processor, ${sed_wall} s elapsed"
-awk -v a="$sed_wall" -v b="$ours_wall" 'BEGIN { printf "elapsed-time ratio: %.2f\n", a / b }'
-awk -v a="$sed_cpu" -v b="$ours_cpu" 'BEGIN { printf "speed-up over sed: %.2f\n", a / b }'
+echo "mirvaly-text: ${ours_wall} s elapsed, ${ours_cpu} s processor (best of three)"
+echo "sed:          ${sed_wall} s elapsed, ${sed_cpu} s processor (best of three)"
+awk -v a="$sed_cpu" -v b="$ours_cpu" 'BEGIN { printf "processor-time ratio: %.2f\n", a / b }'
+awk -v a="$sed_wall" -v b="$ours_wall" \
+  'BEGIN { printf "speed-up over sed (elapsed time, best of three): %.2f\n", a / b }'

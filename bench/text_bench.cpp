@@ -1,6 +1,6 @@
-// Throughput of the text cores over generated listings: the clean-up with
-// time shift, and rule rewrites over 1 MB and 10 MB texts (equal MB/s at both
-// sizes means the rewrite grows linearly).
+// Throughput of the text cores over generated listings of 1 MB and 10 MB: the
+// time shift with and without the clean-up, and rule rewrites (equal MB/s at
+// both sizes means the work grows linearly).
 
 #include <benchmark/benchmark.h>
 
@@ -24,8 +24,8 @@ const std::string& listing(size_t megabytes) {
 }
 
 void BM_CleanAndShiftText(benchmark::State& state) {
-    const std::string& text = listing(10);
     const unsigned char clean = static_cast<unsigned char>(state.range(0));
+    const std::string& text = listing(static_cast<size_t>(state.range(1)));
     size_t outSize = 0;
     for (auto _ : state) {
         std::string out = mirvaly::CleanAndShiftText(text, 3, clean, '.');
@@ -35,7 +35,10 @@ void BM_CleanAndShiftText(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
     state.counters["out_MB"] = static_cast<double>(outSize) / (1 << 20);
 }
-BENCHMARK(BM_CleanAndShiftText)->ArgName("clean")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CleanAndShiftText)
+    ->ArgNames({"clean", "MB"})
+    ->ArgsProduct({{0, 1}, {1, 10}})
+    ->Unit(benchmark::kMillisecond);
 
 struct Rule {
     const char* name;

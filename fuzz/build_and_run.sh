@@ -18,6 +18,28 @@ case "$target" in
   *) echo "unknown target: $target" >&2; exit 2 ;;
 esac
 
+# clang with the libFuzzer and sanitizer runtimes (Debian: clang, libclang-rt-dev);
+# installed when a tiny fuzz target does not build.
+fuzzer_toolchain_works() {
+  local probe
+  probe=$(mktemp -d)
+  printf '%s\n' '#include <cstddef>' '#include <cstdint>' \
+    'extern "C" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }' > "$probe/probe.cpp"
+  command -v clang++ >/dev/null &&
+    clang++ -fsanitize=fuzzer,address,undefined "$probe/probe.cpp" -o "$probe/probe" 2>/dev/null
+  local ok=$?
+  rm -rf "$probe"
+  return $ok
+}
+if ! fuzzer_toolchain_works; then
+  echo "Installing: clang libclang-rt-dev"
+  SUDO=""
+  [[ $(id -u) -eq 0 ]] || SUDO="sudo"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends clang libclang-rt-dev
+  fuzzer_toolchain_works || { echo "clang cannot build libFuzzer targets" >&2; exit 1; }
+fi
+
 mkdir -p "$here/out" "$here/corpus-$target"
 binary="$here/out/${target}_fuzzer"
 (cd "$root" && clang++ -std=c++20 -O1 -g -I"$root" \

@@ -1,5 +1,6 @@
 // Applies a rule taken from the input to a subject taken from the input and
-// compares the one-pass engine with the literal rebuild-per-match rendering.
+// compares the one-pass engine, into a string and to a sink, with the literal
+// rebuild-per-match rendering.
 // Layout: [pattern length][replacement length] pattern replacement subject.
 
 #include <cstddef>
@@ -29,6 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string slow = subject;
     mirvaly::test::naiveReplaceByPattern(slow, pattern, replacement);
     if (fast != slow)
+        __builtin_trap();
+    // The same rewrite handed to a sink in pieces.
+    struct Joined : mirvaly::TextSink {
+        std::string text;
+        void write(std::string_view piece) override { text += piece; }
+    } joined;
+    mirvaly::PatternRule(pattern, replacement).rewriteTo(subject, joined);
+    if (joined.text != slow)
         __builtin_trap();
     return 0;
 }

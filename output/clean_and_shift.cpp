@@ -11,6 +11,8 @@
 namespace mirvaly {
 namespace {
 
+constexpr size_t kNone = static_cast<size_t>(-1);
+
 constexpr bool isQuote(unsigned char c) {
     switch (c) {
         case 0xAB:
@@ -30,79 +32,302 @@ constexpr bool isDigitByte(unsigned char c) {
     return c >= '0' && c <= '9';
 }
 
-// Bytes that the clean-up copies as they are, whatever surrounds them: not a
-// blank, "/", "+", a quote, a Latin C/c or a digit.
-struct PlainBytes {
-    bool byte[256] = {};
-    constexpr PlainBytes() {
-        for (int c = 0x21; c < 256; ++c)
-            byte[c] = !isQuote(static_cast<unsigned char>(c)) && c != '/' && c != '+' && c != 'C' &&
-                      c != 'c' && !isDigitByte(static_cast<unsigned char>(c));
-    }
+// One pass over the text: the input, the output and where each stands. The
+// output has room for the input plus a quarter (only a one-digit hour growing
+// to two digits lengthens the text, by one byte per shape of four bytes at
+// least) plus two blocks, so whole blocks may be stored wherever the pass is.
+struct Pass {
+    const unsigned char* in;
+    size_t n;
+    unsigned char* out;
+    int shift24;
+    unsigned char separator;
+    size_t i = 0;              // next input byte
+    size_t w = 0;              // output length
+    size_t openSlash = kNone;  // output position of a "/" that may open a pair
 };
-constexpr PlainBytes kPlain;
 
-// Position of the first digit at or after `from`, or n.
-size_t nextDigit(const unsigned char* b, size_t from, size_t n) {
+// The shape characters of the bytes from some position on, bit k for the
+// byte k places further: digits, colons, full stops, and blanks (code 32 or
+// less; past the end of the text every byte counts as a zero byte).
+struct Window {
+    uint64_t digits = 0, colons = 0, dots = 0, blanks = 0;
+};
+
+// Where the recognised shapes start, bit k as in the window, and their kind.
+struct Shapes {
+    uint64_t starts, dates, twoDigitHours, seconds;
+};
+
+// A shape is the run of digits, colons and full stops followed by a byte
+// above 32 from its first digit; only whole runs of the recognised forms
+// count: "d.dd" and "dd.dd" (either separator), "d:dd:dd" and "dd:dd:dd" are
+// times, "d.dd.dd" and "dd.dd.dd" dates. Bits are right for the starts at
+// which the window holds the next nine bytes and the one after them.
+[[gnu::always_inline]] inline Shapes shapesOf(const Window& win) {
+    const uint64_t d = win.digits, c = win.colons;
+    const uint64_t v = win.dots & ~(win.blanks >> 1);
+    const uint64_t sep = c | v, end = ~(d | sep);
+    const uint64_t short4 = d & sep >> 1 & d >> 2 & d >> 3 & end >> 4;
+    const uint64_t short5 = d & d >> 1 & sep >> 2 & d >> 3 & d >> 4 & end >> 5;
+    const uint64_t long7 = d & d >> 2 & d >> 3 & d >> 5 & d >> 6 & end >> 7;
+    const uint64_t long8 = d & d >> 1 & d >> 3 & d >> 4 & d >> 6 & d >> 7 & end >> 8;
+    const uint64_t date7 = long7 & v >> 1 & v >> 4, seconds7 = long7 & c >> 1 & c >> 4;
+    const uint64_t date8 = long8 & v >> 2 & v >> 5, seconds8 = long8 & c >> 2 & c >> 5;
+    return {short4 | short5 | date7 | seconds7 | date8 | seconds8, date7 | date8, short5 | seconds8,
+            seconds7 | seconds8};
+}
+
+// The window of the ten bytes from i, byte by byte.
+Window windowOfBytes(const unsigned char* in, size_t n, size_t i) {
+    Window win;
+    for (size_t k = 0; k < 10; ++k) {
+        const unsigned char c = i + k < n ? in[i + k] : 0;
+        win.digits |= uint64_t{isDigitByte(c)} << k;
+        win.colons |= uint64_t{c == ':'} << k;
+        win.dots |= uint64_t{c == '.'} << k;
+        win.blanks |= uint64_t{c <= 0x20} << k;
+    }
+    return win;
+}
+
+struct HourText {
+    char text[2];
+    size_t length;
+};
+
+constexpr HourText kHours[24] = {
+    {{'0'}, 1},      {{'1'}, 1},      {{'2'}, 1},      {{'3'}, 1},      {{'4'}, 1},
+    {{'5'}, 1},      {{'6'}, 1},      {{'7'}, 1},      {{'8'}, 1},      {{'9'}, 1},
+    {{'1', '0'}, 2}, {{'1', '1'}, 2}, {{'1', '2'}, 2}, {{'1', '3'}, 2}, {{'1', '4'}, 2},
+    {{'1', '5'}, 2}, {{'1', '6'}, 2}, {{'1', '7'}, 2}, {{'1', '8'}, 2}, {{'1', '9'}, 2},
+    {{'2', '0'}, 2}, {{'2', '1'}, 2}, {{'2', '2'}, 2}, {{'2', '3'}, 2},
+};
+
+// Writes the shape that starts at p.i, bit k of `shapes`, and moves past it:
+// a time as its shifted hour without leading zero, the separator and its
+// minutes; a date as it is, with the byte after a short one (as far as the
+// text goes).
+[[gnu::always_inline]] inline void writeShape(Pass& p, const Shapes& shapes, int k) {
+    const unsigned char* t = p.in + p.i;
+    if (shapes.dates >> k & 1) {
+        const size_t length = std::min<size_t>(8, p.n - p.i);
+        std::memcpy(p.out + p.w, t, length);
+        p.w += length, p.i += length;
+        return;
+    }
+    // Branch-free: one-digit and two-digit hours come in no order.
+    const int twoDigits = static_cast<int>(shapes.twoDigitHours >> k & 1);
+    const int hour = (t[0] - '0') * (1 + 9 * twoDigits) + (t[1] - '0') * twoDigits;
+    const HourText& h = kHours[(hour + p.shift24 + 24) % 24];  // shift24 is above -24
+    unsigned char* o = p.out + p.w;
+    o[0] = h.text[0], o[1] = h.text[1];
+    o += h.length;
+    const unsigned char* minutes = t + 2 + twoDigits;
+    o[0] = p.separator, o[1] = minutes[0], o[2] = minutes[1];
+    p.w += h.length + 3;
+    p.i += 4 + twoDigits + 3 * (shapes.seconds >> k & 1);
+}
+
+// The digit at p.i, byte by byte: its shape, or the digit alone.
+void digitStep(Pass& p) {
+    const Shapes shapes = shapesOf(windowOfBytes(p.in, p.n, p.i));
+    if (shapes.starts & 1)
+        writeShape(p, shapes, 0);
+    else
+        p.out[p.w++] = p.in[p.i++];
+}
+
+// A "/" opens a pair after a blank or at the start of the output, and closes
+// the open one before a blank, "." or the end; the opener becomes "(" and
+// the closer ")". Returns true when this slash closed a pair (then it is
+// written already).
+bool closesSlashPair(Pass& p, unsigned char next) {
+    if (p.w == 0 || p.in[p.i - 1] <= 0x20)
+        p.openSlash = p.w;
+    if ((next > 0x20 && next != '.') || p.openSlash == kNone)
+        return false;
+    // A slash that opens and closes at once ends up as ")".
+    p.out[p.openSlash] = '(';
+    p.out[p.w++] = ')';
+    p.openSlash = kNone;
+    return true;
+}
+
+// One byte through every clean-up rule; a digit goes through the shapes.
+void cleanStep(Pass& p) {
+    unsigned char c = p.in[p.i];
+    const unsigned char next = p.i + 1 < p.n ? p.in[p.i + 1] : 0;
+    if (isDigitByte(c))
+        return digitStep(p);
+    const bool closedPair = c == '/' && closesSlashPair(p, next);
+    ++p.i;
+    if (closedPair)
+        return;
+    if (c == '\t')
+        c = ' ';
+    if (c <= 0x20 && (p.w == 0 || next <= 0x20))
+        return;  // a run of blanks keeps its last; none at the start
+    p.out[p.w++] = c;
+    if (c == '+' && p.w == 1)
+        p.w = 0;  // leading plus signs go
+    else if (isQuote(c))
+        p.out[p.w - 1] = '"';
+    else if ((c == 'C' || c == 'c') && (next < 0x30 || next > 0x7A))
+        p.out[p.w - 1] = c == 'C' ? 0xD1 : 0xF1;  // Cyrillic С, с
+}
+
 #ifdef __SSE2__
-    const __m128i zero = _mm_set1_epi8('0');
-    const __m128i nine = _mm_set1_epi8(9);
-    for (; from + 16 <= n; from += 16) {
-        const __m128i v =
-            _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + from)), zero);
-        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, nine), v));
-        if (mask)
-            return from + __builtin_ctz(static_cast<unsigned>(mask));
+// Blocks of 32 bytes go through whole while the window of 48 bytes that
+// finds their shapes, and copies of 32 bytes from any byte of them, stay
+// inside the text.
+constexpr size_t kBlock = 32;
+constexpr size_t kReach = 2 * kBlock;
+
+__m128i load(const unsigned char* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+void store(unsigned char* p, __m128i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+
+__m128i bytesIn(__m128i v, char lo, char hi) {
+    const __m128i offset = _mm_sub_epi8(v, _mm_set1_epi8(lo));
+    const __m128i span = _mm_set1_epi8(static_cast<char>(hi - lo));
+    return _mm_cmpeq_epi8(_mm_min_epu8(offset, span), offset);
+}
+
+__m128i bytesEqual(__m128i v, char c) {
+    return _mm_cmpeq_epi8(v, _mm_set1_epi8(c));
+}
+
+uint64_t bits(__m128i a, __m128i b, __m128i c) {
+    return static_cast<uint64_t>(_mm_movemask_epi8(a) & 0xFFFF) |
+           static_cast<uint64_t>(_mm_movemask_epi8(b) & 0xFFFF) << 16 |
+           static_cast<uint64_t>(_mm_movemask_epi8(c) & 0xFFFF) << 32;
+}
+
+[[gnu::always_inline]] inline Window windowAt(const unsigned char* p) {
+    const __m128i a = load(p), b = load(p + 16), c = load(p + 32);
+    Window win;
+    win.digits = bits(bytesIn(a, '0', '9'), bytesIn(b, '0', '9'), bytesIn(c, '0', '9'));
+    win.colons = bits(bytesEqual(a, ':'), bytesEqual(b, ':'), bytesEqual(c, ':'));
+    win.dots = bits(bytesEqual(a, '.'), bytesEqual(b, '.'), bytesEqual(c, '.'));
+    win.blanks = bits(bytesIn(a, 0, 0x20), bytesIn(b, 0, 0x20), bytesIn(c, 0, 0x20));
+    return win;
+}
+
+void copy32(unsigned char* to, const unsigned char* from) {
+    store(to, load(from));
+    store(to + 16, load(from + 16));
+}
+
+// Without the clean-up a block is copied but for the shapes in it.
+void shiftBlock(Pass& p) {
+    const Shapes shapes = shapesOf(windowAt(p.in + p.i));
+    uint64_t starts = shapes.starts & 0xFFFFFFFF;
+    const size_t base = p.i;
+    while (starts) {
+        const int k = __builtin_ctzll(starts);
+        copy32(p.out + p.w, p.in + p.i);
+        p.w += base + k - p.i;
+        p.i = base + k;
+        writeShape(p, shapes, k);
+        starts &= ~uint64_t{0} << (p.i - base);
     }
+    if (p.i < base + kBlock) {
+        copy32(p.out + p.w, p.in + p.i);
+        p.w += base + kBlock - p.i;
+        p.i = base + kBlock;
+    }
+}
+
+// The bytes that the clean-up changes whatever surrounds them: quotes become
+// plain ones, TAB a blank, a Latin C or c before a byte outside 0x30..0x7A
+// the Cyrillic С or с (0x8E further on).
+[[gnu::always_inline]] inline __m128i tidy(__m128i v, __m128i next) {
+    const __m128i high = _mm_or_si128(v, _mm_set1_epi8(0x10));
+    __m128i quote = _mm_or_si128(bytesEqual(high, '\x9B'), bytesEqual(high, '\xBB'));
+    quote = _mm_or_si128(quote, bytesEqual(v, '\x60'));
+    quote = _mm_or_si128(quote, bytesIn(v, '\x91', '\x92'));
+    const __m128i latinC = _mm_andnot_si128(bytesIn(next, 0x30, 0x7A),
+                                            bytesEqual(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'c'));
+    __m128i add = _mm_and_si128(latinC, _mm_set1_epi8(static_cast<char>(0x8E)));
+    add = _mm_or_si128(add, _mm_and_si128(bytesEqual(v, '\t'), _mm_set1_epi8(' ' - '\t')));
+    v = _mm_or_si128(_mm_andnot_si128(quote, v), _mm_and_si128(quote, _mm_set1_epi8('"')));
+    return _mm_add_epi8(v, add);
+}
+
+// Slashes of a block that may open or close a pair, for cleanStep: those
+// after a blank, and those before a blank or ".".
+uint64_t slashStops(const Window& win, const unsigned char* p) {
+    const __m128i a = load(p), b = load(p + 16), c = load(p + 32);
+    const uint64_t slashes = bits(bytesEqual(a, '/'), bytesEqual(b, '/'), bytesEqual(c, '/'));
+    const uint64_t blankBefore = win.blanks << 1 | uint64_t{p[-1] <= 0x20};
+    return slashes & (blankBefore | (win.blanks | win.dots) >> 1);
+}
+
+// With the clean-up a block is copied tidied but for the shapes, the blanks
+// before another blank (dropped) and the slashes that need cleanStep. Needs
+// something written already (the rules for leading blanks and "+" look at
+// that) and so a byte before p.i.
+void cleanBlock(Pass& p) {
+    const unsigned char* in = p.in + p.i;
+    const Window win = windowAt(in);
+    const Shapes shapes = shapesOf(win);
+    const uint64_t blankRuns = win.blanks & win.blanks >> 1;
+    uint64_t stops = (shapes.starts | blankRuns | slashStops(win, in)) & 0xFFFFFFFF;
+    // The tidied block, and room to copy 32 bytes from any byte of it.
+    alignas(16) unsigned char tidied[2 * kBlock];
+    store(tidied, tidy(load(in), load(in + 1)));
+    store(tidied + 16, tidy(load(in + 16), load(in + 17)));
+    store(tidied + 32, _mm_setzero_si128());
+    store(tidied + 48, _mm_setzero_si128());
+    const size_t base = p.i;
+    while (stops) {
+        const int k = __builtin_ctzll(stops);
+        copy32(p.out + p.w, tidied + (p.i - base));
+        p.w += base + k - p.i;
+        p.i = base + k;
+        if (shapes.starts >> k & 1)
+            writeShape(p, shapes, k);
+        else if (blankRuns >> k & 1)
+            ++p.i;
+        else
+            cleanStep(p);
+        stops &= ~uint64_t{0} << (p.i - base);  // a shape ends within the window
+    }
+    if (p.i < base + kBlock) {
+        copy32(p.out + p.w, tidied + (p.i - base));
+        p.w += base + kBlock - p.i;
+        p.i = base + kBlock;
+    }
+}
 #endif
-    while (from < n && !isDigitByte(b[from]))
-        ++from;
-    return from;
-}
 
-// A shape packed two bits a character ("d" 1, "." 2, ":" 3), first
-// character highest, so that a shape compares as one number.
-constexpr uint32_t packShape(std::string_view shape) {
-    uint32_t code = 0;
-    for (char c : shape)
-        code = code << 2 | (c == 'd' ? 1u : c == '.' ? 2u : 3u);
-    return code;
-}
-
-constexpr uint32_t kLongDate = packShape("dd.dd.dd");
-constexpr uint32_t kShortDate = packShape("d.dd.dd");
-
-struct TimeShape {
-    uint32_t code;
-    int hourDigits;
-    int minuteAt;  // offset of the first minute digit from the first digit
-    int length;
-};
-
-constexpr TimeShape kTimeShapes[] = {
-    {packShape("d:dd:dd"), 1, 2, 7}, {packShape("dd:dd:dd"), 2, 3, 8},
-    {packShape("d.dd"), 1, 2, 4},    {packShape("d:dd"), 1, 2, 4},
-    {packShape("dd.dd"), 2, 3, 5},   {packShape("dd:dd"), 2, 3, 5},
-};
-
-// The packed shape of the characters from `i` on: "d" per digit, ":" and "."
-// (a "." only when the byte after it is above 32), at most ten of them.
-uint32_t readShape(const unsigned char* in, size_t n, size_t i) {
-    uint32_t code = 0;
-    const size_t end = i + 10 < n ? i + 10 : n;
-    for (size_t k = i; k < end; ++k) {
-        const unsigned char d = in[k];
-        if (isDigitByte(d)) {
-            code = code << 2 | 1;
-        } else if (d == ':') {
-            code = code << 2 | 3;
-        } else if (d == '.' && k + 1 < n && in[k + 1] > 0x20) {
-            code = code << 2 | 2;
-        } else {
-            break;
-        }
+void shiftOnly(Pass& p) {
+#ifdef __SSE2__
+    while (p.i + kReach <= p.n)
+        shiftBlock(p);
+#endif
+    while (p.i < p.n) {
+        if (isDigitByte(p.in[p.i]))
+            digitStep(p);
+        else
+            p.out[p.w++] = p.in[p.i++];
     }
-    return code;
+}
+
+void cleanAndShift(Pass& p) {
+    while (p.i < p.n && p.w == 0)
+        cleanStep(p);
+#ifdef __SSE2__
+    while (p.i + kReach <= p.n)
+        cleanBlock(p);
+#endif
+    while (p.i < p.n)
+        cleanStep(p);
 }
 
 }  // namespace
@@ -113,106 +338,22 @@ std::string CleanAndShiftText(std::string_view text, int shift, unsigned char cl
     // The result ends at the first zero byte written. Without the clean-up
     // every byte is written, so nothing after the text's first zero byte can
     // count; the clean-up drops a zero byte like any other blank and goes on.
+    bool mayHoldZero = separator == '\0';
     if (!clean)
         text = text.substr(0, std::min(text.size(), text.find('\0')));
-    const size_t n = text.size();
-    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
-    // Only a one-digit hour growing to two digits lengthens the text, by one
-    // byte per shape of four bytes at least.
-    std::string result(n + n / 4 + 2, '\0');
-    auto* out = reinterpret_cast<unsigned char*>(result.data());
-    size_t w = 0;
-    const int shift24 = shift % 24;
-    constexpr size_t kNone = static_cast<size_t>(-1);
-    size_t openSlash = kNone;  // output position of a "/" that may open a pair
-
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char c = in[i];
-        const unsigned char next = i + 1 < n ? in[i + 1] : 0;
-        if (clean && kPlain.byte[c]) {
-            // A byte no clean-up step looks at: copy the whole run of them.
-            size_t k = i;
-            while (k < n && kPlain.byte[in[k]])
-                out[w++] = in[k++];
-            i = k - 1;
-            continue;
-        }
-        if (clean) {
-            if (c == '/') {
-                if (w == 0 || (i > 0 && in[i - 1] <= 0x20))
-                    openSlash = w;
-                if ((next <= 0x20 || next == '.') && openSlash != kNone) {
-                    // A slash that opens and closes at once ends up as ")".
-                    out[openSlash] = '(';
-                    out[w++] = ')';
-                    openSlash = kNone;
-                    continue;
-                }
-            }
-            if (c == '\t')
-                c = ' ';
-            if (c <= 0x20 && (w == 0 || next <= 0x20))
-                continue;
-            out[w++] = c;
-            if (c == '+' && w == 1) {
-                w = 0;
-                continue;
-            }
-            if (isQuote(c)) {
-                out[w - 1] = '"';
-                continue;
-            }
-            if (c == 'C' || c == 'c') {
-                if (next < 0x30 || next > 0x7A)
-                    out[w - 1] = c == 'C' ? 0xD1 : 0xF1;
-                continue;
-            }
-        } else if (!isDigitByte(c)) {
-            // Without clean-up only digits matter: copy up to the next one.
-            const size_t run = nextDigit(in, i, n) - i;
-            std::memcpy(out + w, in + i, run);
-            w += run;
-            i += run - 1;
-            continue;
-        } else {
-            out[w++] = c;
-        }
-        if (!isDigitByte(c))
-            continue;
-
-        const uint32_t shape = readShape(in, n, i);
-        if (shape < packShape("dddd"))
-            continue;  // fewer than four characters
-        if (shape == kLongDate || shape == kShortDate) {
-            const size_t end = i + 8 < n ? i + 8 : n;
-            for (size_t k = i + 1; k < end; ++k)
-                out[w++] = in[k];
-            i = end - 1;
-            continue;
-        }
-        for (const TimeShape& t : kTimeShapes) {
-            if (shape != t.code)
-                continue;
-            int hour = in[i] - '0';
-            if (t.hourDigits == 2)
-                hour = hour * 10 + (in[i + 1] - '0');
-            const int shifted = ((hour + shift24) % 24 + 24) % 24;
-            --w;  // the hour's first digit, written above
-            if (shifted >= 10)
-                out[w++] = static_cast<unsigned char>('0' + shifted / 10);
-            out[w++] = static_cast<unsigned char>('0' + shifted % 10);
-            out[w++] = static_cast<unsigned char>(separator);
-            out[w++] = in[i + t.minuteAt];
-            out[w++] = in[i + t.minuteAt + 1];
-            i += t.length - 1;
-            break;
-        }
-    }
-    result.resize(w);
-    // A zero separator ends the result too.
-    const void* zero = std::memchr(result.data(), '\0', w);
-    if (zero)
-        result.resize(static_cast<const char*>(zero) - result.data());
+    else
+        mayHoldZero = mayHoldZero || text.find('\0') != std::string_view::npos;
+    std::string result(text.size() + text.size() / 4 + 64, '\0');
+    Pass p{reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+           reinterpret_cast<unsigned char*>(result.data()), shift % 24,
+           static_cast<unsigned char>(separator)};
+    if (clean)
+        cleanAndShift(p);
+    else
+        shiftOnly(p);
+    result.resize(p.w);
+    if (mayHoldZero)
+        result.resize(std::min(result.size(), result.find('\0')));
     return result;
 }
 

@@ -21,11 +21,19 @@
 // Every call terminates and takes time linear in the subject's length for a
 // given rule. Any byte value is accepted everywhere.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace mirvaly {
+
+// Receives a text piece by piece, in order.
+class TextSink {
+public:
+    virtual ~TextSink() = default;
+    virtual void write(std::string_view piece) = 0;
+};
 
 // One rule compiled once, to be applied to many subjects. Holds copies of the
 // pattern and replacement; apply() is const and keeps no state between calls.
@@ -41,17 +49,26 @@ public:
     // in `out` (whose storage is reused). `subject` must not refer into `out`.
     bool rewrite(std::string_view subject, std::string& out) const;
 
+    // The same rewrite handed to `sink`, whole, whether or not the rule
+    // changes anything: in pieces of a few hundred kilobytes at most, or
+    // longer stretches of `subject` as they are, so that a long text needs no
+    // second copy of itself in memory. A rule whose replacement may expand to
+    // "Del" holds the whole result back until the end.
+    void rewriteTo(std::string_view subject, TextSink& sink) const;
+
     // True when the pattern can match anything at all.
     bool canMatch() const { return m_canMatch; }
 
 private:
+    // How an element is searched for: by the one byte it accepts, its one
+    // range of bytes, its two bytes (rangeLow and rangeHigh), or its table.
+    enum class Search { Byte, Range, Pair, Table };
     struct Element {
-        bool isSpan = false;     // "^~"
-        bool isLiteral = false;  // a plain byte, found with memchr
-        unsigned char literal = 0;
-        int slot = 0;          // 1..9 when the element's capture is recorded
-        bool isRange = false;  // accepts exactly rangeLow..rangeHigh
+        bool isSpan = false;  // "^~"
+        int slot = 0;         // 1..9 when the element's capture is recorded
+        Search search = Search::Table;
         unsigned char rangeLow = 0, rangeHigh = 0;
+        int accepted = 0;        // how many byte values the element accepts
         bool accepts[256] = {};  // for one-byte elements
     };
     // A piece of the replacement's precomputed expansion: literal bytes, or
@@ -63,23 +80,49 @@ private:
     struct Match;
     struct Scratch;
     struct Writer;
+    struct Scanner;
 
-    size_t findCandidate(std::string_view s, size_t from) const;
-    bool matchAt(std::string_view s, size_t p, Match& m, Scratch& scratch) const;
-    void expand(std::string_view s, const Match& m, Writer& out, Scratch& scratch) const;
+    static size_t parseElement(std::string_view pattern, size_t j, Element& el);
+    static void classify(Element& el);
+    bool compilePattern(std::string_view pattern);
+    void chooseAnchor();
+    std::vector<int> templateTokens() const;
     void compileTemplate();
+    void chooseFilter();
+    size_t findCandidate(std::string_view s, size_t from) const;
+    uint64_t candidateMask(const unsigned char* at) const;
+    bool matchBytes(std::string_view s, size_t p, Match& m) const;
+    bool matchAt(std::string_view s, size_t p, Match& m, Scratch& scratch) const;
+    bool run(std::string_view s, Writer& out) const;
+    std::string_view expand(std::string_view s, const Match& m, Writer& out,
+                            Scratch& scratch) const;
+    std::string_view expandPieces(std::string_view s, const Match& m, Writer& out) const;
+    std::string_view expandLiterally(std::string_view s, const Match& m, Scratch& scratch) const;
 
     std::string m_replacement;
     std::vector<Element> m_elements;
     bool m_canMatch = false;
+    bool m_hasSpan = false;
+    // The element searched for to find where an attempt may start: one
+    // before any "^~", so at a fixed distance (its index) from the start;
+    // a "^~" when the pattern begins with one (every position a candidate).
+    size_t m_anchor = 0;
+    // Elements before any "^~" (their indices are their distances) checked
+    // for a block of 64 positions at once, the fewest-accepting first: a
+    // position is a candidate only when each of them accepts its byte.
+    std::vector<size_t> m_filter;
     // The expansion worked out once from the replacement alone. It holds
     // whenever every "^~" slot it inserts (bits of m_templateSpans) is
     // non-empty and free of "^"; other matches take the general path.
     std::vector<Piece> m_template;
     unsigned m_templateSpans = 0;
-    // No "^~" slot in the template: every expansion has this many bytes.
+    // No "^~" slot in the template: every expansion is the recipe, one byte
+    // for each entry, a byte value or kSlotToken + the one-byte slot it comes
+    // from.
     bool m_templateFixed = false;
-    size_t m_templateSize = 0;
+    std::vector<int> m_recipe;
+    // Whether an expansion can be "Del", which takes back all written so far.
+    bool m_mayDelete = true;
     unsigned m_spanSlots = 0;  // bit n: slot n is filled by a "^~"
     int m_captureCount = 0;
 };

@@ -147,16 +147,17 @@ TEST(CleanAndShiftText, ZeroByteEndsTheOutput) {
     });
 }
 
-// The routine copies runs of bytes at once and compares shapes as packed
-// numbers; over random texts from a small alphabet that makes times, dates,
-// slashes and blanks frequent, it must agree with the byte-at-a-time rendering.
-TEST(CleanAndShiftText, AgreesWithTheStepByStepRendering) {
-    std::mt19937 rng(611);
-    const std::string alphabet = "0129.:.: /+\t\r\nCcxX\xAB\x93\xC0\xF1\0"s;
+// Random texts over a small alphabet that makes times, dates, slashes and
+// blanks frequent, each compared with the byte-at-a-time rendering.
+void expectAgreementOnRandomTexts(unsigned seed, int rounds, size_t maxLength,
+                                  const std::vector<std::string>& alphabets) {
+    std::mt19937 rng(seed);
     auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
-    for (int round = 0; round < 20000; ++round) {
+    for (int round = 0; round < rounds; ++round) {
+        const std::string& alphabet =
+            alphabets.size() == 1 ? alphabets[0] : alphabets[pick(alphabets.size())];
         std::string text;
-        for (size_t i = pick(48); i > 0; --i)
+        for (size_t i = pick(maxLength); i > 0; --i)
             text += alphabet[pick(alphabet.size())];
         if (pick(4) != 0)
             text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
@@ -167,6 +168,21 @@ TEST(CleanAndShiftText, AgreesWithTheStepByStepRendering) {
                   test::naiveCleanAndShiftText(text, shift, cleanUp, separator))
             << "text '" << text << "' shift " << shift << " clean-up " << int(cleanUp);
     }
+}
+
+// Short texts: the routine takes them byte by byte.
+TEST(CleanAndShiftText, AgreesWithTheStepByStepRendering) {
+    expectAgreementOnRandomTexts(611, 20000, 48, {"0129.:.: /+\t\r\nCcxX\xAB\x93\xC0\xF1\0"s});
+}
+
+// Longer texts go through in blocks whose shapes, blank runs and slashes are
+// found all at once; shapes and runs then straddle the blocks' edges, and
+// the last bytes fall back to the byte-wise steps. Alphabets of shape
+// characters only, and of words between them, vary how dense the stops are.
+TEST(CleanAndShiftText, BlocksAgreeWithTheStepByStepRendering) {
+    expectAgreementOnRandomTexts(1213, 4000, 400,
+                                 {"0129.:.: /+\t\r\nCcxX\xAB\x93\xC0\xF1\0"s, "0123456789.:"s,
+                                  "0123.: \t/"s, "aaaaaaaa 1.: /c\x92"s});
 }
 
 }  // namespace

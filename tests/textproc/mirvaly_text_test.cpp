@@ -95,6 +95,25 @@ TEST_F(MirvalyText, InputThroughAPipe) {
     EXPECT_EQ(run({"replace", "a", "b"}, "", false).out, "");
 }
 
+// A device that takes nothing: the tool says so and ends with status 1,
+// whether one rule streams its result or the whole result is written at once.
+TEST_F(MirvalyText, OutputThatCannotBeWrittenGivesStatus1) {
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full here";
+    write(m_dir / "in", std::string(1 << 20, 'a'));
+    const std::vector<std::string> commands = {
+        "replace a b", "replace --rules " + quoted(m_dir / "rules"), "shift 1"};
+    for (const std::string& args : commands) {
+        write(m_dir / "rules", "a\tb\nb\tc\n");
+        const std::string command = quoted(MIRVALY_TEXT_BIN) + " " + args + " < " +
+                                    quoted(m_dir / "in") + " > /dev/full 2> " +
+                                    quoted(m_dir / "err");
+        const int raw = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1) << args;
+        EXPECT_NE(read(m_dir / "err").find("cannot write"), std::string::npos) << args;
+    }
+}
+
 TEST_F(MirvalyText, ReplaceTreatsTheWholeInputAsOneSubject) {
     const ToolRun r =
         run({"replace", "^#^#:^#^#", "^1^2.^3^4"}, cp("06:00 Новости\r\n21:30 Кино\r\n"));

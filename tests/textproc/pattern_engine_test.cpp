@@ -141,19 +141,30 @@ TEST(PatternEngine, SelfReferringCaptureTerminates) {
     expectAll({{"x^1 in its own slot", "[x^1]", "[^~]", "^1", std::string(256, 'x') + "^1"}});
 }
 
-// The one-pass rewrite against the rebuild-per-match rendering over random
-// rules and subjects from a small alphabet that makes matches frequent.
-TEST(PatternEngine, OnePassAgreesWithRebuildingPerMatch) {
-    std::mt19937 rng(20261211);
+// Collects what a rewrite hands on, piece by piece.
+struct CollectingSink : TextSink {
+    std::string text;
+    int pieces = 0;
+    void write(std::string_view piece) override {
+        text += piece;
+        ++pieces;
+    }
+};
+
+// The one-pass rewrite, into a string and to a sink, against the
+// rebuild-per-match rendering over random rules and subjects from a small
+// alphabet that makes matches frequent.
+void expectAgreementOnRandomRules(unsigned seed, int rounds, size_t maxLength) {
+    std::mt19937 rng(seed);
     const std::string subjectBytes = "ab^1\r\n \t.:09\xC0\xE0\xA8\xB8";
     const std::vector<std::string> elements = {"a",  "b",  ".",  "^*", "^S", "^s", "^#",
                                                "^p", "^t", "^~", "^~", "\r", " "};
     const std::vector<std::string> pieces = {"a",  "^1", "^2", "^3",  "^0", "^p",
                                              "^t", "^",  "No", "Del", "^9", "x"};
     auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
-    for (int round = 0; round < 20000; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         std::string subject, pattern, replacement;
-        for (size_t i = pick(40); i > 0; --i)
+        for (size_t i = pick(maxLength); i > 0; --i)
             subject += subjectBytes[pick(subjectBytes.size())];
         for (size_t i = 1 + pick(4); i > 0; --i)
             pattern += elements[pick(elements.size())];
@@ -164,7 +175,46 @@ TEST(PatternEngine, OnePassAgreesWithRebuildingPerMatch) {
         test::naiveReplaceByPattern(slow, pattern, replacement);
         ASSERT_EQ(fast, slow) << "subject '" << subject << "' pattern '" << pattern
                               << "' replacement '" << replacement << "'";
+        CollectingSink sink;
+        PatternRule(pattern, replacement).rewriteTo(subject, sink);
+        ASSERT_EQ(sink.text, slow) << "to a sink: subject '" << subject << "' pattern '" << pattern
+                                   << "' replacement '" << replacement << "'";
     }
+}
+
+TEST(PatternEngine, OnePassAgreesWithRebuildingPerMatch) {
+    expectAgreementOnRandomRules(20261211, 20000, 40);
+}
+
+// Long enough subjects are searched a block of 64 positions at a time, and a
+// byte a line or more away through memchr: matches then sit on the blocks'
+// edges and in the last bytes, which are searched one by one.
+TEST(PatternEngine, BlockSearchAgreesWithRebuildingPerMatch) {
+    expectAgreementOnRandomRules(3101, 4000, 400);
+}
+
+// Handed to a sink, a long rewrite goes out in pieces; joined they give the
+// text apply() gives: with matches on both sides of every piece's edge, with
+// a stretch without matches longer than a piece, with no match at all, and
+// with a "Del" at the very end that takes back all before it.
+TEST(PatternEngine, RewriteToASinkGivesTheSameText) {
+    std::string listing;
+    for (int i = 0; i < 40000; ++i)
+        listing += std::to_string(10 + i % 14) + ":" + std::to_string(10 + i % 50) + " x\r\n";
+    const std::string subject = listing + std::string(300000, 'y') + listing + "Z";
+    const std::vector<std::pair<std::string, std::string>> rules = {
+        {"^#^#:^#^#", "^1^2.^3^4"}, {"^#^#:^#^#", "[^1^2^3^4^4]"}, {"q", "r"}, {"Z", "Del"}};
+    for (const auto& [pattern, replacement] : rules) {
+        const PatternRule rule(pattern, replacement);
+        std::string expected = subject;
+        rule.apply(expected);
+        CollectingSink sink;
+        rule.rewriteTo(subject, sink);
+        EXPECT_EQ(sink.text, expected) << pattern << " -> " << replacement;
+    }
+    CollectingSink sink;
+    PatternRule("^#^#:^#^#", "^1^2.^3^4").rewriteTo(subject, sink);
+    EXPECT_GT(sink.pieces, 4);
 }
 
 TEST(PatternEngine, CompiledRuleAppliesToManySubjects) {

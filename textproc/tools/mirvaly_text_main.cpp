@@ -156,6 +156,25 @@ int writeOut(const std::string& text) {
     return 0;
 }
 
+// Standard output as the sink of a streamed rewrite; remembers a failed write.
+class StdoutSink : public mirvaly::TextSink {
+public:
+    void write(std::string_view piece) override {
+        if (m_ok && std::fwrite(piece.data(), 1, piece.size(), stdout) != piece.size())
+            m_ok = false;
+    }
+    int finish() {
+        if (!m_ok || std::fflush(stdout) != 0) {
+            std::fprintf(stderr, "mirvaly-text: cannot write the output\n");
+            return kIoFailure;
+        }
+        return 0;
+    }
+
+private:
+    bool m_ok = true;
+};
+
 // Standard input as one block of bytes: mapped when it is a regular file (no
 // copy, no growing buffer), read otherwise.
 class Input {
@@ -360,7 +379,13 @@ int runReplace(std::vector<std::string_view> args) {
     Input input;
     if (!input.load())
         return kIoFailure;
-    // The first rule reads the input where it lies; the others rewrite the copy.
+    // One rule streams its result straight out; of several, the first reads
+    // the input where it lies and the others rewrite the copy.
+    if (rules.size() == 1) {
+        StdoutSink out;
+        rules.front().rewriteTo(input.bytes(), out);
+        return out.finish();
+    }
     std::string text;
     if (rules.empty() || !rules.front().rewrite(input.bytes(), text))
         text.assign(input.bytes());
