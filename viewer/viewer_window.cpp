@@ -19,9 +19,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "textproc/find_replace_dialog.h"
 #include "viewer/cell_highlight.h"
 #include "viewer/document_grid_model.h"
 #include "viewer/document_grid_view.h"
+#include "viewer/document_rewriting.h"
 #include "viewer/grid_cell_delegate.h"
 #include "viewer/open_programme.h"
 #include "viewer/viewer_qt_text.h"
@@ -96,6 +98,7 @@ ViewerWindow::ViewerWindow(Database& database, UserPrompts& prompts, KeyboardLay
     buildMenus();
     buildPopupMenu();
     buildShortcuts();
+    m_findDialog = new FindReplaceDialog(this);
     document().setListener(this);
     resize(1000, 680);
     renderAll();
@@ -250,10 +253,8 @@ void ViewerWindow::buildToolBar() {
             button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     }
 
-    // Wired by the output, find-and-replace, replacement and abbreviation
-    // parts; until then they are shown but cannot be used.
-    for (QAction* later :
-         {m_saveAction, m_printAction, m_findAction, m_replaceAction, m_abbreviateAction})
+    // Wired by the output part; until then they are shown but cannot be used.
+    for (QAction* later : {m_saveAction, m_printAction})
         later->setEnabled(false);
 
     connect(m_undoAction, &QAction::triggered, this, [this] { speedButton9Click(); });
@@ -264,6 +265,9 @@ void ViewerWindow::buildToolBar() {
             [this](bool checked) { sysButtonClick(checked); });
     connect(m_categories, &QComboBox::activated, this,
             [this](int index) { document().selectCategory(index); });
+    connect(m_findAction, &QAction::triggered, this, [this] { speedButton1Click(); });
+    connect(m_replaceAction, &QAction::triggered, this, [this] { speedButton2Click(); });
+    connect(m_abbreviateAction, &QAction::triggered, this, [this] { sokrStartClick(); });
 }
 
 void ViewerWindow::buildMenus() {
@@ -274,8 +278,9 @@ void ViewerWindow::buildMenus() {
     QAction* xml = addAction(bar, "XML1", u("XML - вариант программы"));
     QAction* replacementEditor = addAction(bar, "N15", u("Редактор автозамен слов"));
     QAction* abbreviationEditor = addAction(bar, "N14", u("Редактор сокращенного варианта"));
-    for (QAction* later : {abbreviated, replacementEditor, abbreviationEditor})
+    for (QAction* later : {replacementEditor, abbreviationEditor})
         later->setEnabled(false);
+    connect(abbreviated, &QAction::triggered, this, [this] { n13Click(); });
     connect(text, &QAction::triggered, this, [this] { n7Click(); });
     connect(table, &QAction::triggered, this, [this] { n12Click(); });
     connect(xml, &QAction::triggered, this, [this] { xml1Click(); });
@@ -672,6 +677,41 @@ void ViewerWindow::sysButtonClick(bool shown) {
 void ViewerWindow::speedButton8Click(bool wrapped) {
     document().setWrapped(wrapped);
     renderToggles();
+}
+
+// ---- rewriting by rules
+
+void ViewerWindow::speedButton2Click() {
+    commitCellEditor();
+    pullTextEdits();
+    AutoReplaceOutcome outcome = AutoReplaceOutcome::NoCategory;
+    guarded([&] { outcome = autoReplaceDocument(document(), m_session.database(), m_prompts); });
+    if (outcome == AutoReplaceOutcome::Text)
+        m_textView->setFocus();
+}
+
+void ViewerWindow::sokrStartClick() {
+    commitCellEditor();
+    guarded([&] { abbreviateDocument(document(), m_session.database()); });
+}
+
+void ViewerWindow::n13Click() {
+    commitCellEditor();
+    showAbbreviatedText(document());
+    m_textView->setFocus();
+}
+
+void ViewerWindow::speedButton1Click() {
+    if (document().mode() != ViewMode::Table)
+        return;
+    commitCellEditor();
+    const ReplaceMode mode = m_findDialog->ask();
+    if (mode == ReplaceMode::Closed)
+        return;
+    const std::string findText = fromQString(m_findDialog->findText());
+    const std::string replaceText = fromQString(m_findDialog->replaceText());
+    guarded([&] { findAndReplaceInDocument(document(), findText, replaceText, mode, m_prompts); });
+    m_grid->setFocus();
 }
 
 QWidget* ViewerWindow::gluingPanel() const {

@@ -36,6 +36,7 @@ namespace mirvaly {
 
 class DocumentGridModel;
 class DocumentGridView;
+class FindReplaceDialog;
 
 class ViewerWindow : public QMainWindow, private DocumentListener {
     Q_OBJECT
@@ -70,6 +71,7 @@ public:
     QPlainTextEdit* textView() const { return m_textView; }
     QComboBox* categoryChooser() const { return m_categories; }
     QMenu* popupMenu() const { return m_popup; }
+    FindReplaceDialog* findReplaceDialog() const { return m_findDialog; }  // TReplaceForm
 
     // The handlers, public so that later parts and the tests call them as
     // the controls do.
@@ -89,6 +91,13 @@ public:
     void commitCellEditor();
     // The text view's content into the document, when the person changed it.
     void pullTextEdits();
+    // Rewriting by rules (document_rewriting.h).
+    void speedButton2Click();  // "Выполнить автозамену" with the category of ComboBox1
+    void sokrStartClick();  // "Сократить программу"
+    void n13Click();        // "Сокращенка "
+    // "Найти и заменить": table mode only; the dialog, then the run over the
+    // current column, the grid following the row examined.
+    void speedButton1Click();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -147,6 +156,8 @@ private:
     QAction* m_markersAction = nullptr;      // SysButton
     QAction* m_replaceAction = nullptr;      // SpeedButton2
     QAction* m_abbreviateAction = nullptr;   // SokrStart
+
+    FindReplaceDialog* m_findDialog = nullptr;  // TReplaceForm, kept between uses
 
     QEventLoop* m_modalLoop = nullptr;  // while shown modally
     bool m_syncingCurrent = false;
