@@ -40,7 +40,11 @@ FindReplaceDialog::FindReplaceDialog(QWidget* parent) : QDialog(parent) {
         fields->addWidget(w);
 
     const auto button = [this](const char* name, const char* text, QStyle::StandardPixmap icon) {
-        auto* b = new QPushButton(style()->standardIcon(icon), u(text), this);
+        // Not every style draws every picture; the tick stands in.
+        QIcon picture = style()->standardIcon(icon);
+        if (picture.isNull())
+            picture = style()->standardIcon(QStyle::SP_DialogApplyButton);
+        auto* b = new QPushButton(picture, u(text), this);
         b->setObjectName(QString::fromLatin1(name));
         b->setAutoDefault(false);
         return b;

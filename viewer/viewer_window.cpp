@@ -15,6 +15,7 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTextBlock>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -477,6 +478,10 @@ void ViewerWindow::modeChanged() {
 void ViewerWindow::currentCellChanged() {
     if (m_rendering || m_syncingCurrent)
         return;
+    if (m_followLater) {
+        followCurrentCellLater();
+        return;
+    }
     moveCurrentIndexToDocument();
     if (document().mode() == ViewMode::Table)
         placeCellEditor();
@@ -710,8 +715,29 @@ void ViewerWindow::speedButton1Click() {
         return;
     const std::string findText = fromQString(m_findDialog->findText());
     const std::string replaceText = fromQString(m_findDialog->replaceText());
+    m_followLater = true;
     guarded([&] { findAndReplaceInDocument(document(), findText, replaceText, mode, m_prompts); });
+    m_followLater = false;
+    followCurrentCell();
     m_grid->setFocus();
+}
+
+// The run makes every row current in turn; scrolling the grid and moving the
+// editor for each would cost more than the run itself, and nothing is
+// painted between two questions anyway.
+void ViewerWindow::followCurrentCellLater() {
+    if (m_followPending)
+        return;
+    m_followPending = true;
+    QTimer::singleShot(0, this, [this] { followCurrentCell(); });
+}
+
+void ViewerWindow::followCurrentCell() {
+    if (!m_followPending)
+        return;
+    m_followPending = false;
+    moveCurrentIndexToDocument();
+    placeCellEditor();
 }
 
 QWidget* ViewerWindow::gluingPanel() const {

@@ -133,6 +133,8 @@ private:
     void initialColumnWidths();
     template <typename Work>
     void guarded(Work&& work);
+    void followCurrentCellLater();
+    void followCurrentCell();
 
     UserPrompts& m_prompts;
     ViewerSession m_session;
@@ -158,6 +160,11 @@ private:
     QAction* m_abbreviateAction = nullptr;   // SokrStart
 
     FindReplaceDialog* m_findDialog = nullptr;  // TReplaceForm, kept between uses
+    // While find and replace runs, the grid catches up with the document's
+    // current cell when events are next processed (a question), not at
+    // every row.
+    bool m_followLater = false;
+    bool m_followPending = false;
 
     QEventLoop* m_modalLoop = nullptr;  // while shown modally
     bool m_syncingCurrent = false;

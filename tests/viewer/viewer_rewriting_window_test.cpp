@@ -208,6 +208,7 @@ private slots:
                           cellRect(2, 3).center());
         QList<int> askedAt;
         m_prompts.onQuestion = [&] {
+            QCoreApplication::processEvents();  // as the question box's own loop does
             const int row = m_window->grid()->currentIndex().row() + 1;
             askedAt << row;
             QVERIFY(m_window->cellEditor()->isVisible());
