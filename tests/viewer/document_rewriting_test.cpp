@@ -25,22 +25,6 @@ namespace {
 using namespace test;
 using Texts = std::vector<std::string>;  // UTF-8
 
-// REPL and SOKR rows; texts UTF-8.
-void addRule(Database& db, const std::string& category, int num, const std::string& pattern,
-             const std::string& replacement) {
-    db.execute("insert into REPL (NAME, TEXT, REPL, NUM) values (?, ?, ?, ?)",
-               {Value::text(cp(category)), Value::text(cp(pattern)), Value::text(cp(replacement)),
-                Value::integer(num)});
-}
-
-void addSokr(Database& db, int prior, const std::string& find, const std::string& type,
-             std::optional<std::string> zone, const std::string& action) {
-    db.execute(
-        "insert into SOKR (FIND_TYPE, SP_TYPE, PRIOR, DEYSTVIE, ZONE_FIND) values (?, ?, ?, ?, ?)",
-        {Value::text(cp(find)), Value::text(cp(type)), Value::integer(prior),
-         Value::text(cp(action)), zone ? Value::text(*zone) : Value::null()});
-}
-
 Texts column(const ProgrammeDocument& document, int col) {
     Texts cells;
     for (const GridRow& row : document.rows())

@@ -17,13 +17,6 @@ namespace {
 
 using namespace test;
 
-void addRule(Database& db, const std::string& category, int num, const std::string& pattern,
-             const std::string& replacement) {
-    db.execute("insert into REPL (NAME, TEXT, REPL, NUM) values (?, ?, ?, ?)",
-               {Value::text(cp(category)), Value::text(cp(pattern)), Value::text(cp(replacement)),
-                Value::integer(num)});
-}
-
 class MirvalyDocRewriting : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -39,9 +32,7 @@ protected:
         addRule(db, "Удалить", 1, "Реклама", "Del");
         addRule(db, "Д'Артаньян", 1, "Новости", "Вести");
         addRule(db, "SOKR", 1, "мир", "МИР");
-        db.execute(
-            cp("insert into SOKR (FIND_TYPE, SP_TYPE, PRIOR, DEYSTVIE, ZONE_FIND) values "
-               "('х/ф', 'Худ. фильм', 1, '0', '0')"));
+        addSokr(db, 1, "х/ф", "Худ. фильм", "0", "0");
         store.close();  // the engine lets one process at a time hold the file
     }
 

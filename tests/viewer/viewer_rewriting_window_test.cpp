@@ -124,15 +124,10 @@ private slots:
                   {{2025, 8, 4}, "7.00", "Новости", "Инфо", "Новости"},
                   {{2025, 8, 4}, "8.00", "Х/ф \"Мир\"", "", ""},
                   {{2025, 8, 4}, "9.00", "Реклама", "", ""}});
-        db.execute(
-            cp("insert into REPL (NAME, TEXT, REPL, NUM) values ('Кино', 'Х/ф', 'Фильм', "
-               "1)"));
-        db.execute(
-            cp("insert into REPL (NAME, TEXT, REPL, NUM) values ('Удалить', 'Реклама', 'Del', 1)"));
-        db.execute(cp("insert into REPL (NAME, TEXT, REPL, NUM) values ('SOKR', 'Мир', 'МИР', 1)"));
-        db.execute(
-            cp("insert into SOKR (FIND_TYPE, SP_TYPE, PRIOR, DEYSTVIE, ZONE_FIND) values "
-               "('х/ф', 'Худ. фильм', 1, '0', '0')"));
+        addRule(db, "Кино", 1, "Х/ф", "Фильм");
+        addRule(db, "Удалить", 1, "Реклама", "Del");
+        addRule(db, "SOKR", 1, "Мир", "МИР");
+        addSokr(db, 1, "х/ф", "Худ. фильм", "0", "0");
         m_window = std::make_unique<ViewerWindow>(db, m_prompts, m_layout, m_host);
     }
 
