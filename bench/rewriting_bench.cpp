@@ -12,12 +12,16 @@
 
 #include "common/codec.h"
 #include "output/clean_and_shift.h"
+#include "rewriting_rules.h"
 #include "textproc/abbreviation.h"
 #include "textproc/auto_replace.h"
 
 namespace {
 
 using namespace mirvaly;
+using bench::cpAll;
+using bench::makeCategory;
+using bench::makeSokrRules;
 
 constexpr size_t kRows = 28000;
 
@@ -32,13 +36,6 @@ public:
 private:
     uint64_t m_state;
 };
-
-std::vector<std::string> cpAll(std::initializer_list<const char*> utf8) {
-    std::vector<std::string> out;
-    for (const char* s : utf8)
-        out.push_back(cp(s));
-    return out;
-}
 
 // Rows as a glued week of listings holds them: a time, a full title with
 // kinds, quoted names and remarks, a delivered type and name.
@@ -66,57 +63,6 @@ GridRows makeRows() {
     }
     rows.emplace_back();  // the trailing empty row
     return rows;
-}
-
-SokrRules makeSokrRules() {
-    struct Known {
-        const char *find, *type, *zone, *action;
-    };
-    const Known known[] = {
-        {"Х/ф", "Х/ф", "0", "0"},
-        {"Сериал", "Т/с", "0", "0"},
-        {"Т/с", "Т/с", "0", "0"},
-        {"Д/ф", "Д/ф", "0", "0"},
-        {"М/ф", "М/ф", "0", "0"},
-        {"Ток-шоу", "Ток-шоу", "0", "\""},
-        {"Новости", "Новости", "2", "N"},
-        {"Погода", "Погода", "2", "N"},
-        {"Футбол", "Футбол", "2", "0"},
-        {". 1-я серия", "", "1", "D"},
-        {"\"Улицы разбитых фонарей\":", "Т/с", "2", "D"},
-    };
-    SokrRules rules;
-    for (const Known& k : known)
-        rules.push_back({cp(k.find), cp(k.type), sokrZoneFromText(k.zone), cp(k.action)});
-    // The rest mostly miss, as most of a real rule set does for one listing.
-    const auto words = cpAll({"Концерт", "Телеигра", "Биатлон", "Хоккей", "Теннис", "Мультсериал",
-                              "Документальный", "Художественный", "Спектакль", "Шоу"});
-    const auto actions = cpAll({"0", "0", "D", "N", "\""});
-    for (size_t i = rules.size(); i < 150; ++i) {
-        const std::string& word = words[i % words.size()];
-        rules.push_back({word + " " + std::to_string(i), word, static_cast<int>(i % 3),
-                         actions[i % actions.size()]});
-    }
-    return rules;
-}
-
-// A category of 50 rules: words, times, the kinds, wildcards; most miss.
-ReplacementRules makeCategory() {
-    ReplacementRules rules = {
-        {"^#^#:^#^#", "^1^2.^3^4"},
-        {"^#:^#^#", "^1.^2^3"},
-        {cp("Х/ф ^~"), cp("Фильм ^1")},
-        {cp("Т/с"), cp("Сериал")},
-        {cp("(12+)"), ""},
-        {cp(" /Россия/"), cp(" (Россия)")},
-        {cp("Реклама"), "Del"},
-        {cp("Новости"), cp("НОВОСТИ")},
-        {"  ", " "},
-        {cp("г."), cp("года")},
-    };
-    for (size_t i = rules.size(); i < 50; ++i)
-        rules.push_back({cp("слово") + std::to_string(i), cp("замена") + std::to_string(i)});
-    return rules;
 }
 
 std::vector<std::string> textLines(const GridRows& rows) {

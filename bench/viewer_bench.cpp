@@ -11,12 +11,17 @@
 // separate process, output to /dev/null); the window's show up to its first
 // paint; "Текст " up to the text's first paint; "Таблица " back; scrolling
 // the grid from top to bottom, once as a jump and once page by page with
-// every page painted. The same store holds, for the programme date
-// 11.08.2025, a week of 100 channels (--channels) of 40 items a day: timed
-// are mirvaly-doc gluing them all and printing the text, and in the window
-// the panel's filling on show and "Показать." up to the first paint.
-// Prints "name: value" lines and the peak resident memory. With
-// --screenshots, saves the window in both modes, the gluing panel and the
+// every page painted; then the rewriting commands over the whole document:
+// a replacement category of 50 rules in the table (full title and short
+// title) and in the text, the abbreviation by 150 rules with 10 "SOKR"
+// replacements, "Сокращенка ", and "Заменить все", each up to its first
+// paint, and mirvaly-doc running the abbreviation and a replacement. The same
+// store holds, for the programme date 11.08.2025, a week of 100 channels
+// (--channels) of 40 items a day: timed are mirvaly-doc gluing them all and
+// printing the text, and in the window the panel's filling on show and
+// "Показать." up to the first paint. Prints "name: value" lines and the peak
+// resident memory. With --screenshots, saves the window in both modes, after
+// the rewriting commands, with the find dialog, the gluing panel and the
 // glued week as PNG files.
 
 #include <sys/resource.h>
@@ -24,8 +29,12 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -35,11 +44,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/codec.h"
 #include "common/keyboard_layout.h"
+#include "rewriting_rules.h"
 #include "store/database.h"
 #include "tests/support/scripted_prompts.h"
+#include "textproc/find_replace_dialog.h"
 #include "viewer/document_grid_view.h"
 #include "viewer/viewer_session.h"
 #include "viewer/viewer_window.h"
@@ -49,6 +61,10 @@ using namespace mirvaly;
 namespace {
 
 constexpr int64_t kKey = 1754300000;
+// The replacement category the benchmark applies (bench::makeCategory); its
+// first ten rules are also the "SOKR" category.
+const char* const kCategory = "Автозамена";
+constexpr size_t kSokrReplacements = 10;
 
 class BenchHost : public ViewerHost {
 public:
@@ -88,6 +104,34 @@ int runQuietly(const std::vector<std::string>& args, long& maxRssKb) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+std::string quoted(const std::string& text) {
+    std::string q = "'";
+    for (char c : text)
+        q += c == '\'' ? std::string("''") : std::string(1, c);
+    return q + "'";
+}
+
+// The 150 abbreviation rules, the 50-rule category and the "SOKR" rules.
+std::string ruleScript() {
+    std::string sql;
+    const SokrRules sokr = bench::makeSokrRules();
+    for (size_t i = 0; i < sokr.size(); ++i)
+        sql += "INSERT INTO SOKR (FIND_TYPE, SP_TYPE, PRIOR, DEYSTVIE, ZONE_FIND) VALUES (" +
+               quoted(sokr[i].findType) + ", " + quoted(sokr[i].spType) + ", " +
+               std::to_string(i + 1) + ", " + quoted(sokr[i].deystvie) + ", '" +
+               std::to_string(sokr[i].zoneFind) + "');\n";
+    const ReplacementRules category = bench::makeCategory();
+    for (size_t i = 0; i < category.size(); ++i) {
+        const std::string values = quoted(category[i].pattern) + ", " +
+                                   quoted(category[i].replacement) + ", " + std::to_string(i + 1);
+        sql += "INSERT INTO REPL (NAME, TEXT, REPL, NUM) VALUES (" + quoted(cp(kCategory)) + ", " +
+               values + ");\n";
+        if (i < kSokrReplacements)
+            sql += "INSERT INTO REPL (NAME, TEXT, REPL, NUM) VALUES ('SOKR', " + values + ");\n";
+    }
+    return sql;
+}
+
 // Titles of a printed guide's length, a few long enough to wrap and to grow
 // their rows; times every few minutes over seven days.
 std::string itemScript(int items) {
@@ -114,6 +158,7 @@ std::string itemScript(int items) {
                   "', '" + titles[i % 6] + " " + std::to_string(i) + "', 'Инфо', 'Название " +
                   std::to_string(i) + "', '');\n");
     }
+    sql += ruleScript();
     sql += "COMMIT;\n";
     return sql;
 }
@@ -153,6 +198,82 @@ void paint(QWidget* widget) {
     QCoreApplication::processEvents();
     widget->repaint();
     QCoreApplication::processEvents();
+}
+
+// The rewriting commands over the whole document, each timed up to the
+// first paint of the view it leaves.
+void timeRewriting(ViewerWindow& window, const std::function<void(const char*, QWidget*)>& shoot) {
+    const auto screenshot = [&](const char* name) { shoot(name, &window); };
+    ProgrammeDocument& document = window.document();
+    // Chosen in ComboBox1, as the person does.
+    QComboBox* chooser = window.categoryChooser();
+    const int chosen = chooser->findText(QString::fromUtf8(kCategory));
+    if (chosen < 0) {
+        std::fprintf(stderr, "the category is not in the store\n");
+        return;
+    }
+    chooser->setCurrentIndex(chosen);
+    emit chooser->activated(chosen);
+    QWidget* gridView = window.grid()->viewport();
+    QWidget* textView = window.textView()->viewport();
+    const auto report = [](const char* name, double t) { std::printf("%s: %.3f s\n", name, t); };
+
+    window.n12Click();
+    for (const int column : {kColFullTitle, kColShortTitle}) {
+        document.setCurrentCell({1, column});
+        report(column == kColFullTitle ? "replacement, 50 rules, table, full title"
+                                       : "replacement, 50 rules, table, short title",
+               seconds([&] {
+                   window.speedButton2Click();
+                   paint(gridView);
+               }));
+    }
+    screenshot("viewer-replaced-table.png");
+    window.n7Click();
+    paint(textView);
+    report("replacement, 50 rules, text (clean-up and rules)", seconds([&] {
+               window.speedButton2Click();
+               paint(textView);
+           }));
+    std::printf("text lines after the replacement: %zu\n", document.textLines().size());
+    screenshot("viewer-replaced-text.png");
+
+    window.n12Click();
+    paint(gridView);
+    report("abbreviation, 150 rules and 10 SOKR replacements", seconds([&] {
+               window.sokrStartClick();
+               paint(gridView);
+           }));
+    screenshot("viewer-abbreviated.png");
+    report("\"Сокращенка \"", seconds([&] {
+               window.n13Click();
+               paint(textView);
+           }));
+    screenshot("viewer-short.png");
+
+    // "Заменить все" through the dialog, as the button runs it.
+    window.n12Click();
+    document.setCurrentCell({2, kColFullTitle});
+    paint(gridView);
+    FindReplaceDialog* dialog = window.findReplaceDialog();
+    dialog->setTexts(QString::fromUtf8("Фильм"), QString::fromUtf8("Кино"));
+    report("find and replace, \"Заменить все\", full title", seconds([&] {
+               QTimer::singleShot(0, dialog, [dialog] {
+                   dialog->findChild<QPushButton*>(QStringLiteral("BitBtn3"))->click();
+               });
+               window.speedButton1Click();
+               paint(gridView);
+           }));
+    const auto rewritten =
+        std::count_if(document.rows().begin(), document.rows().end(), [](const GridRow& row) {
+            return row[kColFullTitle].find(cp("Кино")) != std::string::npos;
+        });
+    std::printf("full titles rewritten by find and replace: %td\n", rewritten);
+    dialog->setTexts(QString::fromUtf8("Х/ф ^~."), QString::fromUtf8("Фильм ^1."));
+    dialog->show();
+    paint(dialog);
+    shoot("viewer-find.png", dialog);
+    dialog->hide();
 }
 
 }  // namespace
@@ -208,6 +329,25 @@ int main(int argc, char** argv) {
     std::printf("mirvaly-doc glue + text + print: %.3f s (exit %d, peak %ld MB)\n", glueTime,
                 docStatus, docRss / 1024);
 
+    for (const char* steps : {"abbreviate short", "cell 1 3 replace"}) {
+        std::vector<std::string> args = {MIRVALY_DOC_TOOL, "--no-shift", store, "open",
+                                         std::to_string(kKey)};
+        for (const char* word = steps; *word;) {
+            const char* end = std::strchr(word, ' ');
+            const size_t length = end ? static_cast<size_t>(end - word) : std::strlen(word);
+            args.emplace_back(word, length);
+            word += end ? length + 1 : length;
+        }
+        if (args.back() == "replace")
+            args.emplace_back(kCategory);
+        args.emplace_back("print");
+        long rss = 0;
+        int status = 0;
+        const double t = seconds([&] { status = runQuietly(args, rss); });
+        std::printf("mirvaly-doc open + %s + print: %.3f s (exit %d, peak %ld MB)\n", steps, t,
+                    status, rss / 1024);
+    }
+
     QApplication app(argc, argv);
     auto database = Database::open(store);
     test::ScriptedPrompts prompts;  // nothing is asked; errors are recorded
@@ -226,10 +366,12 @@ int main(int argc, char** argv) {
     std::printf("show (open, load, first paint): %.3f s (of which opening and loading %.3f s)\n",
                 show, load);
     std::printf("grid rows: %d\n", window.document().rowCount() - 1);
-    const auto screenshot = [&](const char* name) {
+    // The window, or another widget of it.
+    const auto shoot = [&](const char* name, QWidget* widget) {
         if (!screenshots.empty())
-            window.grab().save(QString::fromStdString(screenshots + "/" + name));
+            widget->grab().save(QString::fromStdString(screenshots + "/" + name));
     };
+    const auto screenshot = [&](const char* name) { shoot(name, &window); };
     screenshot("viewer-table.png");
 
     const double text = seconds([&] {
@@ -268,6 +410,8 @@ int main(int argc, char** argv) {
     });
     std::printf("scroll top to bottom, every page painted: %.3f s (%d pages)\n", paged, pages);
     screenshot("viewer-bottom.png");
+
+    timeRewriting(window, shoot);
 
     window.close();
     database->rollback();

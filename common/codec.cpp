@@ -31,6 +31,60 @@ std::string cp1251ToUtf8(std::string_view cp1251) {
     return std::string(utf8.constData(), static_cast<size_t>(utf8.size()));
 }
 
+bool isValidUtf8(std::string_view text, bool& hasNonAscii) {
+    hasNonAscii = false;
+    const auto* b = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    for (size_t i = 0; i < n;) {
+        const unsigned char c = b[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        hasNonAscii = true;
+        size_t len;
+        unsigned char lo = 0x80, hi = 0xBF;  // bounds of the second byte
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            if (c == 0xE0)
+                lo = 0xA0;
+            if (c == 0xED)
+                hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            if (c == 0xF0)
+                lo = 0x90;
+            if (c == 0xF4)
+                hi = 0x8F;
+        } else {
+            return false;
+        }
+        if (i + len > n)
+            return false;
+        if (b[i + 1] < lo || b[i + 1] > hi)
+            return false;
+        for (size_t k = 2; k < len; ++k)
+            if (b[i + k] < 0x80 || b[i + k] > 0xBF)
+                return false;
+        i += len;
+    }
+    return true;
+}
+
+std::optional<std::string> utf8ToCp1251Exact(std::string_view utf8) {
+    bool nonAscii = false;
+    if (!isValidUtf8(utf8, nonAscii))
+        return std::nullopt;
+    std::string bytes = utf8ToCp1251(utf8);
+    // The encoder puts a substitute where the code page lacks a character;
+    // the way back shows it.
+    if (nonAscii && cp1251ToUtf8(bytes) != utf8)
+        return std::nullopt;
+    return bytes;
+}
+
 std::string cp1251ToCp866(std::string_view cp1251) {
     return encode(decode(cp1251, "windows-1251"), "IBM866");
 }

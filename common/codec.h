@@ -5,6 +5,7 @@
 // the DOS format writes code page 866. Characters without a counterpart in the
 // target become '?'. None of these functions throws.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,8 +15,21 @@ std::string utf8ToCp1251(std::string_view utf8);
 std::string cp1251ToUtf8(std::string_view cp1251);
 std::string cp1251ToCp866(std::string_view cp1251);
 
+// Whether `text` is well-formed UTF-8: no overlong forms, no surrogates,
+// nothing above U+10FFFF. `hasNonAscii` tells whether it holds any byte
+// above 0x7F (set as far as the text was read).
+bool isValidUtf8(std::string_view text, bool& hasNonAscii);
+
+// The Windows-1251 bytes of UTF-8 text whose every character the code page
+// has. Nothing when the text is not well-formed UTF-8 or holds a character
+// that Windows-1251 lacks, where utf8ToCp1251 would put '?': for text typed
+// by a person, which must not be changed behind their back.
+std::optional<std::string> utf8ToCp1251Exact(std::string_view utf8);
+
 // Shorthand for texts written in the source as UTF-8 literals:
 // cp("Обновить") gives the Windows-1251 bytes of the word.
-inline std::string cp(std::string_view utf8) { return utf8ToCp1251(utf8); }
+inline std::string cp(std::string_view utf8) {
+    return utf8ToCp1251(utf8);
+}
 
 }  // namespace mirvaly

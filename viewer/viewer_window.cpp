@@ -20,14 +20,17 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTextBlock>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "textproc/find_replace_dialog.h"
 #include "viewer/cell_highlight.h"
 #include "viewer/check_list_box.h"
 #include "viewer/document_grid_model.h"
 #include "viewer/document_grid_view.h"
+#include "viewer/document_rewriting.h"
 #include "viewer/grid_cell_delegate.h"
 #include "viewer/open_programme.h"
 #include "viewer/viewer_qt_text.h"
@@ -103,6 +106,7 @@ ViewerWindow::ViewerWindow(Database& database, UserPrompts& prompts, KeyboardLay
     buildMenus();
     buildPopupMenu();
     buildShortcuts();
+    m_findDialog = new FindReplaceDialog(this);
     document().setListener(this);
     resize(1000, 680);
     renderAll();
@@ -258,10 +262,8 @@ void ViewerWindow::buildToolBar() {
             button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     }
 
-    // Wired by the output, find-and-replace, replacement and abbreviation
-    // parts; until then they are shown but cannot be used.
-    for (QAction* later :
-         {m_saveAction, m_printAction, m_findAction, m_replaceAction, m_abbreviateAction})
+    // Wired by the output part; until then they are shown but cannot be used.
+    for (QAction* later : {m_saveAction, m_printAction})
         later->setEnabled(false);
 
     connect(m_undoAction, &QAction::triggered, this, [this] { speedButton9Click(); });
@@ -272,6 +274,9 @@ void ViewerWindow::buildToolBar() {
             [this](bool checked) { sysButtonClick(checked); });
     connect(m_categories, &QComboBox::activated, this,
             [this](int index) { document().selectCategory(index); });
+    connect(m_findAction, &QAction::triggered, this, [this] { speedButton1Click(); });
+    connect(m_replaceAction, &QAction::triggered, this, [this] { speedButton2Click(); });
+    connect(m_abbreviateAction, &QAction::triggered, this, [this] { sokrStartClick(); });
 }
 
 void ViewerWindow::buildMenus() {
@@ -284,8 +289,9 @@ void ViewerWindow::buildMenus() {
     connect(xmltv, &QAction::triggered, this, [this] { xmltvExportClick(); });
     QAction* replacementEditor = addAction(bar, "N15", u("Редактор автозамен слов"));
     QAction* abbreviationEditor = addAction(bar, "N14", u("Редактор сокращенного варианта"));
-    for (QAction* later : {abbreviated, replacementEditor, abbreviationEditor})
+    for (QAction* later : {replacementEditor, abbreviationEditor})
         later->setEnabled(false);
+    connect(abbreviated, &QAction::triggered, this, [this] { n13Click(); });
     connect(text, &QAction::triggered, this, [this] { n7Click(); });
     connect(table, &QAction::triggered, this, [this] { n12Click(); });
     connect(xml, &QAction::triggered, this, [this] { xml1Click(); });
@@ -484,6 +490,10 @@ void ViewerWindow::modeChanged() {
 void ViewerWindow::currentCellChanged() {
     if (m_rendering || m_syncingCurrent)
         return;
+    if (m_followLater) {
+        followCurrentCellLater();
+        return;
+    }
     moveCurrentIndexToDocument();
     if (document().mode() == ViewMode::Table)
         placeCellEditor();
@@ -808,6 +818,62 @@ void ViewerWindow::speedButton3Click() {
 void ViewerWindow::xmltvExportClick() {
     commitCellEditor();
     guarded([&] { exportDocumentAsXmltv(document(), m_prompts); });
+}
+
+// ---- rewriting by rules
+
+void ViewerWindow::speedButton2Click() {
+    commitCellEditor();
+    pullTextEdits();
+    AutoReplaceOutcome outcome = AutoReplaceOutcome::NoCategory;
+    guarded([&] { outcome = autoReplaceDocument(document(), m_session.database(), m_prompts); });
+    if (outcome == AutoReplaceOutcome::Text)
+        m_textView->setFocus();
+}
+
+void ViewerWindow::sokrStartClick() {
+    commitCellEditor();
+    guarded([&] { abbreviateDocument(document(), m_session.database()); });
+}
+
+void ViewerWindow::n13Click() {
+    commitCellEditor();
+    showAbbreviatedText(document());
+    m_textView->setFocus();
+}
+
+void ViewerWindow::speedButton1Click() {
+    if (document().mode() != ViewMode::Table)
+        return;
+    commitCellEditor();
+    const ReplaceMode mode = m_findDialog->ask();
+    if (mode == ReplaceMode::Closed)
+        return;
+    const std::string findText = fromQString(m_findDialog->findText());
+    const std::string replaceText = fromQString(m_findDialog->replaceText());
+    m_followLater = true;
+    guarded([&] { findAndReplaceInDocument(document(), findText, replaceText, mode, m_prompts); });
+    m_followLater = false;
+    followCurrentCell();
+    m_grid->setFocus();
+}
+
+// The run makes every row current in turn; scrolling the grid and moving the
+// editor for each would cost more than the run itself, and nothing is
+// painted between two questions anyway.
+void ViewerWindow::followCurrentCellLater() {
+    if (m_followPending)
+        return;
+    m_followPending = true;
+    QTimer::singleShot(0, this, [this] { followCurrentCell(); });
+}
+
+void ViewerWindow::followCurrentCell() {
+    if (!m_followPending)
+        return;
+    m_followPending = false;
+    moveCurrentIndexToDocument();
+    placeCellEditor();
 }
 
 QWidget* ViewerWindow::gluingPanel() const {

@@ -41,6 +41,7 @@ namespace mirvaly {
 class CheckListBox;
 class DocumentGridModel;
 class DocumentGridView;
+class FindReplaceDialog;
 
 class ViewerWindow : public QMainWindow, private DocumentListener {
     Q_OBJECT
@@ -75,9 +76,10 @@ public:
     QPlainTextEdit* textView() const { return m_textView; }
     QComboBox* categoryChooser() const { return m_categories; }
     QMenu* popupMenu() const { return m_popup; }
-    CheckListBox* channelList() const { return m_channelList; }  // CheckListBox1
-    QCheckBox* selectAllBox() const { return m_selectAllBox; }   // CheckBox3
-    QGroupBox* dateChoice() const { return m_dateChoice; }       // RadioGroup1
+    CheckListBox* channelList() const { return m_channelList; }            // CheckListBox1
+    QCheckBox* selectAllBox() const { return m_selectAllBox; }             // CheckBox3
+    QGroupBox* dateChoice() const { return m_dateChoice; }                 // RadioGroup1
+    FindReplaceDialog* findReplaceDialog() const { return m_findDialog; }  // TReplaceForm
 
     // The handlers, public so that later parts and the tests call them as
     // the controls do.
@@ -105,6 +107,13 @@ public:
     void dateChosen(int item);
     // "Экспорт в XMLTV...": the grid as an XMLTV file, the place asked for.
     void xmltvExportClick();
+    // Rewriting by rules (document_rewriting.h).
+    void speedButton2Click();  // "Выполнить автозамену" with the category of ComboBox1
+    void sokrStartClick();  // "Сократить программу"
+    void n13Click();        // "Сокращенка "
+    // "Найти и заменить": table mode only; the dialog, then the run over the
+    // current column, the grid following the row examined.
+    void speedButton1Click();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -143,6 +152,8 @@ private:
     void initialColumnWidths();
     template <typename Work>
     void guarded(Work&& work);
+    void followCurrentCellLater();
+    void followCurrentCell();
 
     UserPrompts& m_prompts;
     ViewerSession m_session;
@@ -175,6 +186,12 @@ private:
     QGridLayout* m_dateLayout = nullptr;
     QButtonGroup* m_dateButtons = nullptr;
     bool m_renderingPanel = false;
+    FindReplaceDialog* m_findDialog = nullptr;  // TReplaceForm, kept between uses
+    // While find and replace runs, the grid catches up with the document's
+    // current cell when events are next processed (a question), not at
+    // every row.
+    bool m_followLater = false;
+    bool m_followPending = false;
 
     QEventLoop* m_modalLoop = nullptr;  // while shown modally
     bool m_syncingCurrent = false;

@@ -3,17 +3,14 @@
 // what is committed.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/codec.h"
+#include "doc_tool_run.h"
 #include "server/catalogue.h"
 #include "server/generator.h"
 #include "tests/support/temp_database.h"
@@ -25,19 +22,6 @@ namespace {
 
 using namespace test;
 using test::XmltvChannel;
-
-struct DocRun {
-    int exitCode = -1;
-    std::string out;  // standard output, bytes
-    std::string err;  // standard error, bytes
-};
-
-std::string shellQuoted(const std::string& arg) {
-    std::string q = "'";
-    for (char c : arg)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
 
 class MirvalyDoc : public ::testing::Test {
 protected:
@@ -57,26 +41,7 @@ protected:
     }
 
     DocRun run(const std::vector<std::string>& args) {
-        const std::string errFile = store.folder() + "/stderr";
-        std::string command = MIRVALY_DOC_TOOL;
-        for (const std::string& a : args)
-            command += " " + shellQuoted(a);
-        command += " 2>" + shellQuoted(errFile);
-        DocRun r;
-        FILE* p = popen(command.c_str(), "r");
-        if (!p)
-            return r;
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-            r.out.append(buf, n);
-        const int status = pclose(p);
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::ifstream err(errFile, std::ios::binary);
-        std::stringstream text;
-        text << err.rdbuf();
-        r.err = text.str();
-        return r;
+        return runDocTool(args, store.folder() + "/stderr");
     }
     DocRun doc(std::vector<std::string> args) {
         args.insert(args.begin(), store.path());

@@ -108,6 +108,23 @@ inline void addItems(Database& db, int64_t key, const std::vector<ItemRow>& item
              Value::blob(cp(item.title)), Value::text(cp(item.type)), Value::blob(cp(item.name))});
 }
 
+// One REPL row (a replacement rule of `category`); texts UTF-8.
+inline void addRule(Database& db, const std::string& category, int num, const std::string& pattern,
+                    const std::string& replacement) {
+    db.execute("insert into REPL (NAME, TEXT, REPL, NUM) values (?, ?, ?, ?)",
+               {Value::text(cp(category)), Value::text(cp(pattern)), Value::text(cp(replacement)),
+                Value::integer(num)});
+}
+
+// One SOKR row (an abbreviation rule); texts UTF-8, no zone: NULL.
+inline void addSokr(Database& db, int prior, const std::string& find, const std::string& type,
+                    std::optional<std::string> zone, const std::string& action) {
+    db.execute(
+        "insert into SOKR (FIND_TYPE, SP_TYPE, PRIOR, DEYSTVIE, ZONE_FIND) values (?, ?, ?, ?, ?)",
+        {Value::text(cp(find)), Value::text(cp(type)), Value::integer(prior),
+         Value::text(cp(action)), zone ? Value::text(*zone) : Value::null()});
+}
+
 inline std::optional<std::string> statusOf(Database& db, int64_t key) {
     const QueryResult r =
         db.query("select STATUS from PROGRAM where DATEKEY = ?", {Value::integer(key)});

@@ -140,11 +140,11 @@ private slots:
             {"SpeedButton6", "Печать", false},
             {"SpeedButton9", "Undo", true},
             {"SpeedButton10", "Delete", true},
-            {"SpeedButton1", "Найти и заменить", false},
+            {"SpeedButton1", "Найти и заменить", true},
             {"SpeedButton8", "Отобразить текст в зоне видимости", true},
             {"SysButton", "¶ ¬", true},
-            {"SpeedButton2", "Выполнить автозамену", false},
-            {"SokrStart", "Сократить программу", false},
+            {"SpeedButton2", "Выполнить автозамену", true},
+            {"SokrStart", "Сократить программу", true},
         };
         QStringList order;
         for (QAction* a : child<QToolBar>("TextBar")->actions())
@@ -173,7 +173,7 @@ private slots:
                  (QStringList{u("Текст "), u("Таблица "), u("Сокращенка "),
                               u("XML - вариант программы"), u("Экспорт в XMLTV..."),
                               u("Редактор автозамен слов"), u("Редактор сокращенного варианта")}));
-        QVERIFY(!action("N13")->isEnabled());
+        QVERIFY(action("N13")->isEnabled());
         QVERIFY(!action("N14")->isEnabled());
         QVERIFY(!action("N15")->isEnabled());
 

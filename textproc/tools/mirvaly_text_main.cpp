@@ -74,68 +74,13 @@ int usageError(const std::string& message) {
     return kBadArguments;
 }
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool isValidUtf8(std::string_view s, bool& hasNonAscii) {
-    hasNonAscii = false;
-    const auto* b = reinterpret_cast<const unsigned char*>(s.data());
-    const size_t n = s.size();
-    for (size_t i = 0; i < n;) {
-        const unsigned char c = b[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        hasNonAscii = true;
-        size_t len;
-        unsigned char lo = 0x80, hi = 0xBF;  // bounds of the second byte
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            if (c == 0xE0)
-                lo = 0xA0;
-            if (c == 0xED)
-                hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            if (c == 0xF0)
-                lo = 0x90;
-            if (c == 0xF4)
-                hi = 0x8F;
-        } else {
-            return false;
-        }
-        if (i + len > n)
-            return false;
-        if (b[i + 1] < lo || b[i + 1] > hi)
-            return false;
-        for (size_t k = 2; k < len; ++k)
-            if (b[i + k] < 0x80 || b[i + k] > 0xBF)
-                return false;
-        i += len;
-    }
-    return true;
-}
-
-// The Windows-1251 form of UTF-8 text whose every character the code page
-// has; nothing when it lacks one (the encoder would put a substitute there).
-std::optional<std::string> exactCp1251(std::string_view utf8) {
-    std::string bytes = mirvaly::utf8ToCp1251(utf8);
-    if (mirvaly::cp1251ToUtf8(bytes) != utf8)
-        return std::nullopt;
-    return bytes;
-}
-
 // Text typed on a UTF-8 terminal arrives as UTF-8; anything else, and UTF-8
 // with characters the code page lacks (such bytes are Windows-1251 text that
 // merely looks like UTF-8, as "Щё" does), is taken as the Windows-1251 bytes
 // it already is.
 std::string toCp1251(std::string_view text) {
-    bool nonAscii = false;
-    if (isValidUtf8(text, nonAscii) && nonAscii) {
-        if (std::optional<std::string> bytes = exactCp1251(text))
-            return *bytes;
-    }
+    if (std::optional<std::string> bytes = mirvaly::utf8ToCp1251Exact(text))
+        return *bytes;
     return std::string(text);
 }
 
@@ -270,11 +215,11 @@ bool readRuleFile(const std::string& path, std::string& bytes, std::string& erro
         return false;
     }
     bool nonAscii = false;
-    if (isValidUtf8(bytes, nonAscii) && nonAscii) {
+    if (mirvaly::isValidUtf8(bytes, nonAscii) && nonAscii) {
         // With a byte-order mark the file is UTF-8 for certain.
         const bool bom = bytes.rfind("\xEF\xBB\xBF", 0) == 0;
         std::optional<std::string> converted =
-            exactCp1251(std::string_view(bytes).substr(bom ? 3 : 0));
+            mirvaly::utf8ToCp1251Exact(std::string_view(bytes).substr(bom ? 3 : 0));
         if (converted) {
             bytes = std::move(*converted);
         } else if (bom) {

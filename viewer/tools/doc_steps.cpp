@@ -6,6 +6,7 @@
 
 #include "common/civil_date.h"
 #include "common/codec.h"
+#include "viewer/document_rewriting.h"
 #include "viewer/gluing.h"
 #include "viewer/open_programme.h"
 #include "viewer/programme_loader.h"
@@ -106,6 +107,25 @@ void checkGlue(const Arguments& args) {
     keyList(args[2]);
 }
 
+// A text given on the command line, UTF-8, as the Windows-1251 bytes the
+// document holds; a character the code page lacks is refused, not replaced.
+std::string typedText(const std::string& utf8, const char* what) {
+    std::optional<std::string> bytes = utf8ToCp1251Exact(utf8);
+    if (!bytes)
+        throw StepError(kExitBadCommand,
+                        std::string(what) + " is not UTF-8 text that Windows-1251 can hold");
+    return std::move(*bytes);
+}
+
+void checkCategory(const Arguments& args) {
+    typedText(args[0], "CATEGORY");
+}
+
+void checkRule(const Arguments& args) {
+    typedText(args[0], "PATTERN");
+    typedText(args[1], "REPLACEMENT");
+}
+
 // ---- the steps
 
 // "Просмотреть программу": the list's refusals and status step, then the
@@ -141,6 +161,44 @@ void runCell(Context& c, const Arguments& args) {
                                          " in the grid (rows 1.." + std::to_string(rows - 1) +
                                          ", columns 1..6)");
     c.document().setCurrentCell({static_cast<int>(row), static_cast<int>(column)});
+}
+
+// The rules and categories are read when a document is shown.
+void requireShown(Context& c, const char* step) {
+    if (!c.session.isShown())
+        throw StepError(kExitFailed,
+                        std::string(step) + " needs a document: open a programme first");
+}
+
+// The category chosen in ComboBox1, then "Выполнить автозамену".
+void runReplace(Context& c, const Arguments& args) {
+    requireShown(c, "replace");
+    ProgrammeDocument& document = c.document();
+    const std::vector<std::string>& names = document.categories();
+    if (!names.empty()) {
+        const std::string name = typedText(args[0], "CATEGORY");
+        const auto found = std::find(names.begin(), names.end(), name);
+        if (found == names.end())
+            throw StepError(kExitFailed, "no replacement category " + args[0]);
+        document.selectCategory(static_cast<int>(found - names.begin()));
+    }
+    if (autoReplaceDocument(document, c.database, c.prompts) == AutoReplaceOutcome::NoCategory)
+        throw StepError(kExitFailed, "");
+}
+
+void runAbbreviate(Context& c, const Arguments&) {
+    requireShown(c, "abbreviate");
+    abbreviateDocument(c.document(), c.database);
+}
+
+void runShort(Context& c, const Arguments&) {
+    showAbbreviatedText(c.document());
+}
+
+// "Заменить все" in the dialog.
+void runFind(Context& c, const Arguments& args) {
+    findAndReplaceInDocument(c.document(), typedText(args[0], "PATTERN"),
+                             typedText(args[1], "REPLACEMENT"), ReplaceMode::All, c.prompts);
 }
 
 void runPrint(Context& c, const Arguments&) {
@@ -228,6 +286,30 @@ const std::vector<Step>& steps() {
          "makes grid cell ROW, COL the current cell (rows from 1,\n"
          "columns 1..6; 1 1 at the start)",
          checkCell, runCell},
+        {"replace", "CATEGORY", 1,
+         "\"Выполнить автозамену\" with the replacement category\n"
+         "CATEGORY: in table mode over the column of the current cell\n"
+         "(the full title when that lies left of it), in text mode over\n"
+         "the cleaned-up text",
+         checkCategory, runReplace},
+        {"abbreviate",
+         "",
+         0,
+         "\"Сократить программу\": types and short titles rebuilt by the\n"
+         "abbreviation rules, then the SOKR replacement rules",
+         {},
+         runAbbreviate},
+        {"short",
+         "",
+         0,
+         "\"Сокращенка \": time, type and short title of every row,\n"
+         "text mode",
+         {},
+         runShort},
+        {"find", "PATTERN REPLACEMENT", 2,
+         "\"Найти и заменить\", \"Заменить все\": the rule over the column\n"
+         "of the current cell, every row; nothing in text mode",
+         checkRule, runFind},
         {"print",
          "",
          0,

@@ -53,14 +53,17 @@ void printHelp(std::FILE* to) {
             if (c == '\n')
                 indented += std::string(17, ' ');
         }
-        if (head.size() > 14)  // a long head gets a line of its own
+        // A head too long for its column goes on a line of its own.
+        if (head.size() > 14)
             std::fprintf(to, "  %s\n%17s%s\n", head.c_str(), "", indented.c_str());
         else
             std::fprintf(to, "  %-14s %s\n", head.c_str(), indented.c_str());
     }
     std::fputs(
         "\n"
-        "Texts are Windows-1251 as held, unless --utf8 is given.\n"
+        "CATEGORY, PATTERN and REPLACEMENT are UTF-8 and are converted to\n"
+        "Windows-1251; a character that Windows-1251 lacks is a bad command line.\n"
+        "Output and messages are Windows-1251 as held, unless --utf8 is given.\n"
         "Exit status: 0 done; 1 a step was refused or failed, or the store could not\n"
         "be opened; 2 a bad command line.\n",
         to);
