@@ -6,12 +6,12 @@
 #include <QFile>
 
 #include "app/application_shell.h"
-#include "app/error_text.h"
 #include "app/message_box_prompts_window.h"
 #include "app/programme_list_window.h"
 #include "app/qsettings_config_store.h"
 #include "app/refresh_controller.h"
 #include "app/termination_signals.h"
+#include "common/error_text.h"
 #include "store/database.h"
 
 using namespace mirvaly;
@@ -67,7 +67,7 @@ int main(int argc, char* argv[]) {
     try {
         result = runApplication(app, prompts);
     } catch (const std::exception& e) {
-        prompts.showError(errorTextForDisplay(e.what()));
+        prompts.showError(errorText(e));
     }
     shutdownDatabaseEngine();
     return result;

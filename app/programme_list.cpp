@@ -7,6 +7,7 @@
 
 #include "common/codec.h"
 #include "common/text.h"
+#include "store/sql_text.h"
 
 namespace mirvaly {
 namespace {
@@ -16,16 +17,6 @@ const char* const kNotFetchedCaption = "Просмотреть файл нель
 const char* const kAttachedFileText =
     "Программа вложена файлом (сохраните на диск и откройте соответствующей программой).";
 const char* const kAttachedFileCaption = "Просмотреть файл нельзя!";
-
-std::string quoted(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        out += c;
-        if (c == '\'')
-            out += '\'';
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -61,20 +52,13 @@ std::string variantClause(int index) {
 std::string dateClause(const std::string& dateText) {
     if (dateText.size() < 8)
         return "PROGRAM.DATEPROG = '01.01.0001' ";
-    return "PROGRAM.DATEPROG = '" + quoted(dateText) + "' ";
+    return "PROGRAM.DATEPROG = " + sqlTextLiteral(dateText) + " ";
 }
 
 std::string listQuery(const std::string& dateText, int variantIndex) {
     return "select DISTINCT P.DATEKEY as P_DATEKEY, PROGRAM.* from PROGRAM left outer join P on "
            "PROGRAM.DATEKEY = P.DATEKEY where " +
            dateClause(dateText) + variantClause(variantIndex) + " order by PROGRAM.DATEKEY DESC";
-}
-
-std::string formatDate(const Date& date) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d.%02d.%04d", date.day % 100, date.month % 100,
-                  date.year % 10000);
-    return text;
 }
 
 std::string savedDateText(int64_t dateKey) {

@@ -36,8 +36,6 @@ std::string variantClause(int index);
 std::string dateClause(const std::string& dateText);
 // The list query for a date and a variant.
 std::string listQuery(const std::string& dateText, int variantIndex);
-// "dd.mm.yyyy".
-std::string formatDate(const Date& date);
 
 // The calculated column "Дата сохранения": the key as seconds since 1970 UTC,
 // in local time, as "Www Mmm dd hh:mm:ss " (the first 20 characters of the

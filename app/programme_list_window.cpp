@@ -25,12 +25,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/error_text.h"
 #include "app/message_box_prompts_window.h"
 #include "app/programme_table_model.h"
 #include "app/qt_text.h"
 #include "app/status_box_window.h"
 #include "common/codec.h"
+#include "common/error_text.h"
 
 namespace mirvaly {
 namespace {

@@ -1,7 +1,7 @@
 #include "app/programme_table_model.h"
 
-#include "app/error_text.h"
 #include "app/qt_text.h"
+#include "common/error_text.h"
 
 namespace mirvaly {
 

@@ -4,7 +4,6 @@
 #include <QDate>
 #include <QLocale>
 
-#include "app/error_text.h"
 #include "app/qt_text.h"
 
 namespace mirvaly {
@@ -60,10 +59,6 @@ void ProgrammeListRefreshView::storeCurrentText(const std::string& bytes) {
     list.post(row);
 }
 
-void DisplayedErrorPrompts::showError(const std::string& text) {
-    m_prompts.showError(errorTextForDisplay(text));
-}
-
 class ServiceRefreshController::Session {
 public:
     explicit Session(ServiceRefreshController& c) : m_c(c) {
@@ -88,14 +83,13 @@ ServiceRefreshController::ServiceRefreshController(AppSettings& settings, Databa
                                                    std::string executablePath)
     : m_settings(settings),
       m_executablePath(std::move(executablePath)),
-      m_prompts(prompts),
-      m_exchange(m_transport, m_prompts, [] { QCoreApplication::processEvents(); }),
+      m_exchange(m_transport, prompts, [] { QCoreApplication::processEvents(); }),
       m_view(host),
       m_flow(RefreshContext{
           database,
           m_connection,
           [this](TConnectHTTP& c) { return m_exchange(c); },
-          m_prompts,
+          prompts,
           host.statusLog(),
           m_view,
           {settings.primaryHost, settings.alternateHost},

@@ -44,33 +44,6 @@ private:
     ProgrammeListHost& m_host;
 };
 
-// Shows the database's error texts the flow passes on in the standard error
-// box as the window's own guard does (engine texts arrive in the system's
-// encoding); everything else goes through unchanged.
-class DisplayedErrorPrompts : public UserPrompts {
-public:
-    explicit DisplayedErrorPrompts(UserPrompts& prompts) : m_prompts(prompts) {}
-    void inform(const std::string& text, const std::string& caption, PromptIcon icon,
-                bool topmost) override {
-        m_prompts.inform(text, caption, icon, topmost);
-    }
-    bool askYesNo(const std::string& text, const std::string& caption) override {
-        return m_prompts.askYesNo(text, caption);
-    }
-    PromptAnswer askYesNoCancel(const std::string& text, const std::string& caption) override {
-        return m_prompts.askYesNoCancel(text, caption);
-    }
-    std::optional<std::string> chooseSaveFile(const std::string& title,
-                                              const std::string& suggestedName,
-                                              const std::string& filter) override {
-        return m_prompts.chooseSaveFile(title, suggestedName, filter);
-    }
-    void showError(const std::string& text) override;
-
-private:
-    UserPrompts& m_prompts;
-};
-
 class ServiceRefreshController : public RefreshController {
 public:
     // Everything passed in outlives the controller. `executablePath` is the
@@ -99,7 +72,6 @@ private:
     std::string m_executablePath;
     TConnectHTTP m_connection;
     PosixTransport m_transport;
-    DisplayedErrorPrompts m_prompts;
     Exchange m_exchange;
     ProgrammeListRefreshView m_view;
     RefreshFlow m_flow;

@@ -14,8 +14,17 @@ std::string utf8ToCp1251(std::string_view utf8);
 std::string cp1251ToUtf8(std::string_view cp1251);
 std::string cp1251ToCp866(std::string_view cp1251);
 
+// Text the operating system or a library produced (file paths, messages) as
+// Windows-1251. Outside Windows such text is UTF-8: a text that is valid UTF-8
+// with characters beyond ASCII is converted; anything else is taken as
+// Windows-1251 already (Cyrillic Windows-1251 text almost never forms valid
+// multi-byte UTF-8 sequences).
+std::string systemTextToCp1251(std::string_view text);
+
 // Shorthand for texts written in the source as UTF-8 literals:
 // cp("Обновить") gives the Windows-1251 bytes of the word.
-inline std::string cp(std::string_view utf8) { return utf8ToCp1251(utf8); }
+inline std::string cp(std::string_view utf8) {
+    return utf8ToCp1251(utf8);
+}
 
 }  // namespace mirvaly

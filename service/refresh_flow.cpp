@@ -1,7 +1,6 @@
 #include "service/refresh_flow.h"
 
 #include <chrono>
-#include <cstdio>
 
 #include "common/codec.h"
 #include "service/reply_script.h"
@@ -367,10 +366,7 @@ void RefreshFlow::commitRetaining() {
 std::string RefreshFlow::shortDate(const Date& date) const {
     if (m_ctx.shortDate)
         return m_ctx.shortDate(date);
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d.%02d.%04d", date.day % 100, date.month % 100,
-                  date.year % 10000);
-    return text;
+    return formatDate(date);
 }
 
 void RefreshFlow::pump() {

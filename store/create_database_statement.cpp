@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "store/sql_words.h"
 
 namespace mirvaly {
 
@@ -17,10 +18,6 @@ struct Token {
     std::string raw;   // words as written
 };
 
-bool isWordChar(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || isDigit(c) || c == '_' || c == '$';
-}
-
 std::vector<Token> tokenize(std::string_view s) {
     std::vector<Token> tokens;
     size_t i = 0;
@@ -29,30 +26,15 @@ std::vector<Token> tokenize(std::string_view s) {
         if (isBlank(c)) {
             ++i;
         } else if (c == '\'' || c == '"') {
-            std::string value;
-            ++i;
-            while (i < s.size()) {
-                if (s[i] == c) {
-                    if (i + 1 < s.size() && s[i + 1] == c) {
-                        value += c;
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                value += s[i++];
-            }
+            std::string value = sqlQuotedContent(s, i);
+            const size_t end = sqlQuotedEnd(s, i);
+            i = end == std::string_view::npos ? s.size() : end;
             tokens.push_back({Token::Kind::Quoted, value, value});
-        } else if (isWordChar(c)) {
-            size_t start = i;
-            while (i < s.size() && isWordChar(s[i]))
-                ++i;
-            std::string raw(s.substr(start, i - start));
-            std::string upper = raw;
-            std::transform(upper.begin(), upper.end(), upper.begin(),
-                           [](char ch) { return (ch >= 'a' && ch <= 'z') ? ch - 'a' + 'A' : ch; });
-            tokens.push_back({Token::Kind::Word, upper, raw});
+        } else if (isSqlWordChar(c)) {
+            const size_t end = sqlWordEnd(s, i);
+            std::string raw(s.substr(i, end - i));
+            i = end;
+            tokens.push_back({Token::Kind::Word, sqlUpper(raw), raw});
         } else {
             tokens.push_back({Token::Kind::Symbol, std::string(1, c), std::string(1, c)});
             ++i;

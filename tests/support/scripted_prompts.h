@@ -46,7 +46,8 @@ public:
     std::optional<std::string> chooseSaveFile(const std::string& title, const std::string&,
                                               const std::string&) override {
         recorded.push_back({RecordedPrompt::Kind::SaveFile, title, "", PromptIcon::None});
-        if (savePaths.empty()) throw std::logic_error("ScriptedPrompts: no save path queued");
+        if (savePaths.empty())
+            throw std::logic_error("ScriptedPrompts: no save path queued");
         auto path = savePaths.front();
         savePaths.pop_front();
         return path;
@@ -57,7 +58,8 @@ public:
 
 private:
     PromptAnswer next() {
-        if (answers.empty()) throw std::logic_error("ScriptedPrompts: no answer queued");
+        if (answers.empty())
+            throw std::logic_error("ScriptedPrompts: no answer queued");
         auto a = answers.front();
         answers.pop_front();
         return a;

@@ -10,19 +10,6 @@
 
 namespace mirvaly::test {
 
-namespace {
-
-// The engine keeps threads and lock files; end them once after the last test.
-class EngineShutdown : public ::testing::Environment {
-public:
-    void TearDown() override { shutdownDatabaseEngine(); }
-};
-
-[[maybe_unused]] const auto* const kEngineShutdown =
-    ::testing::AddGlobalTestEnvironment(new EngineShutdown);
-
-}  // namespace
-
 std::string makeTempFolder(const std::string& prefix) {
     std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
     if (!mkdtemp(pattern.data()))

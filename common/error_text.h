@@ -5,17 +5,15 @@
 
 #include <exception>
 #include <string>
-#include <string_view>
 
 #include "common/user_prompts.h"
 
 namespace mirvaly {
 
-// The exception's text as Windows-1251. Engine and system messages arrive in
-// the system's encoding (UTF-8 outside Windows, file paths included); a text
-// that is valid UTF-8 with letters beyond ASCII is converted, anything else is
-// taken as Windows-1251 already.
-std::string errorTextForDisplay(std::string_view what);
+// The exception's text as Windows-1251: a UserVisibleError's as it is (its
+// raiser converted it), any other's as text of the system (see
+// systemTextToCp1251).
+std::string errorText(const std::exception& error);
 
 // Runs `work`; an exception that escapes it ends the work there and is shown
 // in the standard error box. Returns false when that happened.
@@ -25,7 +23,7 @@ bool runGuarded(UserPrompts& prompts, Work&& work) {
         work();
         return true;
     } catch (const std::exception& e) {
-        prompts.showError(errorTextForDisplay(e.what()));
+        prompts.showError(errorText(e));
     } catch (...) {
         prompts.showError("Unknown error");
     }
