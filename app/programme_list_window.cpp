@@ -25,12 +25,15 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/message_box_prompts_window.h"
-#include "app/programme_table_model.h"
-#include "app/qt_text.h"
 #include "app/status_box_window.h"
 #include "common/codec.h"
 #include "common/error_text.h"
+#include "common/message_box_prompts_window.h"
+#include "common/qt_text.h"
+#include "programmes/list_query.h"
+#include "programmes/programme_opening.h"
+#include "programmes/status_highlight.h"
+#include "store/row_table_model.h"
 
 namespace mirvaly {
 namespace {
@@ -150,7 +153,7 @@ void ProgrammeListWindow::buildTopRow(QWidget* parent, QHBoxLayout* row) {
     m_openButton = new QPushButton(text("Просмотреть программу"), parent);
     m_openButton->setObjectName(QStringLiteral("Button4"));
     m_openButton->setFixedSize(137, 27);
-    connect(m_openButton, &QPushButton::clicked, this, [this] { button4Click(); });
+    connect(m_openButton, &QPushButton::clicked, this, [this] { openCurrentProgramme(); });
     row->addWidget(m_openButton);
 
     m_variantGroup = new QGroupBox(text("Показывать"), parent);
@@ -173,7 +176,7 @@ void ProgrammeListWindow::buildTopRow(QWidget* parent, QHBoxLayout* row) {
         items->addWidget(item, 1);
     }
     m_variantButtons->button(kVariantAll)->setChecked(true);
-    connect(m_variantButtons, &QButtonGroup::idClicked, this, [this] { radioGroup1Click(); });
+    connect(m_variantButtons, &QButtonGroup::idClicked, this, [this] { filterList(); });
     row->addWidget(m_variantGroup);
     row->addStretch(1);
 
@@ -187,14 +190,14 @@ void ProgrammeListWindow::buildTopRow(QWidget* parent, QHBoxLayout* row) {
     auto* dateView = new QListView(m_dateList);
     dateView->setStyleSheet(QStringLiteral("QListView::item { height: 20px; }"));
     m_dateList->setView(dateView);
-    connect(m_dateList, &QComboBox::activated, this, [this] { comboBox1Change(); });
+    connect(m_dateList, &QComboBox::activated, this, [this] { filterList(); });
     row->addWidget(m_dateList);
 }
 
 void ProgrammeListWindow::buildGrid() {
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("DBGrid1"));
-    m_model = std::make_unique<ProgrammeTableModel>(m_list, m_prompts);
+    m_model = std::make_unique<RowTableModel>(m_list.rows(), m_prompts);
     m_grid->setModel(m_model.get());
     m_grid->setItemDelegate(new StatusColourDelegate(m_grid));
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -209,7 +212,7 @@ void ProgrammeListWindow::buildGrid() {
     m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 4);
     m_grid->verticalHeader()->setFixedWidth(14);
-    const auto& columns = programmeListColumns();
+    const auto& columns = m_list.rows().columns();
     for (int i = 0; i < static_cast<int>(columns.size()); ++i)
         m_grid->setColumnWidth(i, columns[i].width);
     const QString hint = text(
@@ -225,9 +228,11 @@ void ProgrammeListWindow::buildGrid() {
                 m_list.setCurrentRow(current.row());
                 m_model->setIndicatorRow(m_list.currentRow());
             });
+    connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { markSelectedRows(); });
     connect(m_model.get(), &QAbstractItemModel::modelReset, this,
             [this] { moveGridCursor(m_list.currentRow()); });
-    connect(m_grid, &QTableView::doubleClicked, this, [this] { button4Click(); });
+    connect(m_grid, &QTableView::doubleClicked, this, [this] { openCurrentProgramme(); });
 
     m_gridMenu = new QMenu(m_grid);
     m_gridMenu->setObjectName(QStringLiteral("PopupMenu1"));
@@ -260,7 +265,8 @@ void ProgrammeListWindow::buildMenus() {
                 });
             });
     addBarItem("N7", "|");
-    connect(addBarItem("N1", "Склейка по дням"), &QAction::triggered, this, [this] { n1Click(); });
+    connect(addBarItem("N1", "Склейка по дням"), &QAction::triggered, this,
+            [this] { openGluing(); });
     addBarItem("N8", "|");
 
     QMenu* settings = bar->addMenu(text("Настройки"));
@@ -285,7 +291,7 @@ void ProgrammeListWindow::buildMenus() {
     m_findNewTv = settings->addAction(text("Проверять новые программы каждые 5 минут"));
     m_findNewTv->setObjectName(QStringLiteral("FindNewTv"));
     m_findNewTv->setCheckable(true);
-    connect(m_findNewTv, &QAction::triggered, this, [this] { findNewTvClick(); });
+    connect(m_findNewTv, &QAction::triggered, this, [this] { switchAutoCheck(); });
 
     m_shiftTime = settings->addAction(text("Автоматически адаптировать часовой пояс"));
     m_shiftTime->setObjectName(QStringLiteral("ShiftTime"));
@@ -350,23 +356,19 @@ void ProgrammeListWindow::applySettingsToMenu() {
 }
 
 void ProgrammeListWindow::start() {
-    radioGroup1Click();
+    filterList();
     m_startupTimer->start();
     if (m_settings.findNewTv)
         m_autoCheckTimer->start();
 }
 
-void ProgrammeListWindow::radioGroup1Click() {
+void ProgrammeListWindow::filterList() {
     guarded([&] {
         m_list.setVariantIndex(m_variantButtons->checkedId());
         m_list.selectDate(fromQString(m_dateList->currentText()));
         m_list.filter();
     });
     showListState();
-}
-
-void ProgrammeListWindow::comboBox1Change() {
-    radioGroup1Click();
 }
 
 // The date list and the grid's cursor follow the list after a filter.
@@ -396,12 +398,12 @@ void ProgrammeListWindow::restoreListPosition() {
     moveGridCursor(m_list.currentRow());
 }
 
-std::vector<int> ProgrammeListWindow::markedRows() const {
+// The grid's marks are the list's, which the export reads.
+void ProgrammeListWindow::markSelectedRows() {
     std::vector<int> rows;
     for (const QModelIndex& index : m_grid->selectionModel()->selectedRows())
         rows.push_back(index.row());
-    std::sort(rows.begin(), rows.end());
-    return rows;
+    m_list.setMarkedRows(std::move(rows));
 }
 
 StatusLog& ProgrammeListWindow::statusLog() {
@@ -412,7 +414,7 @@ void ProgrammeListWindow::setWindowTitle1251(const std::string& title) {
     setWindowTitle(toQString(title));
 }
 
-void ProgrammeListWindow::button4Click() {
+void ProgrammeListWindow::openCurrentProgramme() {
     guarded([&] {
         if (!prepareOpening(m_list, m_database, m_prompts))
             return;
@@ -422,7 +424,7 @@ void ProgrammeListWindow::button4Click() {
     });
 }
 
-void ProgrammeListWindow::n1Click() {
+void ProgrammeListWindow::openGluing() {
     guarded([&] {
         if (m_viewer)
             m_viewer->showGluing(gluingDocumentName(m_list));
@@ -430,7 +432,7 @@ void ProgrammeListWindow::n1Click() {
 }
 
 // The timer follows the check mark, which the item has just flipped.
-void ProgrammeListWindow::findNewTvClick() {
+void ProgrammeListWindow::switchAutoCheck() {
     m_settings.findNewTv = m_findNewTv->isChecked();
     if (m_settings.findNewTv) {
         m_autoCheckTimer->start();

@@ -1,56 +1,43 @@
 #pragma once
 
 // The refresh and its triggers in the real program: the main window's
-// RefreshController, running the synchronisation flow (service/refresh_flow.h)
+// RefreshController, running the synchronisation flow (sync/refresh_flow.h)
 // over the window's programme list, the one connection record, the socket
-// transport and the exchange, which keeps the window repainting by
-// dispatching its events while it waits.
+// transport and the exchange. The window side hands in how to pump its
+// events (so that it keeps repainting while an exchange waits) and how the
+// user's locale writes a short date; no Qt here.
 //
 // The settings are copied into the connection record before every operation,
 // and the host the refresh switched to is written back, so the settings
 // always name the host in use.
 
-#include <memory>
-#include <optional>
+#include <functional>
 #include <string>
 
 #include "app/main_window_hooks.h"
 #include "common/app_settings.h"
 #include "common/user_prompts.h"
+#include "programmes/programme_list_host.h"
 #include "service/connect_http.h"
 #include "service/exchange.h"
 #include "service/posix_transport.h"
-#include "service/refresh_flow.h"
 #include "store/database.h"
+#include "sync/refresh_flow.h"
 
 namespace mirvaly {
 
-// The flow's view of the main window's list. No Qt: tests run it over a
-// ProgrammeList of their own.
-class ProgrammeListRefreshView : public RefreshListView {
-public:
-    explicit ProgrammeListRefreshView(ProgrammeListHost& host) : m_host(host) {}
-
-    void savePosition() override;
-    void closeList() override;
-    void refilter() override;
-    void restorePosition() override;
-    void setWindowTitle(const std::string& title) override;
-    std::optional<ListedProgramme> currentProgramme() const override;
-    void showCurrentStatus(const std::string& status) override;
-    void storeCurrentText(const std::string& bytes) override;
-
-private:
-    ProgrammeListHost& m_host;
-};
-
 class ServiceRefreshController : public RefreshController {
 public:
+    struct WindowSide {
+        std::function<void()> pump;                         // dispatches pending events
+        std::function<std::string(const Date&)> shortDate;  // empty: "dd.mm.yyyy"
+    };
+
     // Everything passed in outlives the controller. `executablePath` is the
     // running program's file (the start-up prompt stays silent for the
     // downloaded update).
     ServiceRefreshController(AppSettings& settings, Database& database, ProgrammeListHost& host,
-                             UserPrompts& prompts, std::string executablePath);
+                             UserPrompts& prompts, std::string executablePath, WindowSide window);
 
     void refresh() override;
     void startupPrompt() override;
@@ -73,7 +60,6 @@ private:
     TConnectHTTP m_connection;
     PosixTransport m_transport;
     Exchange m_exchange;
-    ProgrammeListRefreshView m_view;
     RefreshFlow m_flow;
 };
 

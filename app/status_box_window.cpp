@@ -3,7 +3,7 @@
 #include <QKeyEvent>
 #include <QProgressBar>
 
-#include "app/qt_text.h"
+#include "common/qt_text.h"
 
 namespace mirvaly {
 
