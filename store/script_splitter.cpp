@@ -20,7 +20,11 @@ std::vector<std::string> firstWords(std::string_view text, size_t count) {
 
 StatementKind classifyStatement(std::string_view text) {
     std::vector<std::string> w = firstWords(text, 3);
-    auto word = [&](size_t i) -> std::string_view { return i < w.size() ? w[i] : ""; };
+    // A view of the word itself: a conditional mixing the string and a literal
+    // would make a temporary copy and leave the view dangling.
+    auto word = [&](size_t i) -> std::string_view {
+        return i < w.size() ? std::string_view(w[i]) : std::string_view();
+    };
     std::string_view first = word(0);
     if (first == "CREATE")
         return (word(1) == "DATABASE" || word(1) == "SCHEMA") ? StatementKind::CreateDatabase
