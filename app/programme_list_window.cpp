@@ -25,6 +25,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/status_box_log.h"
 #include "app/status_box_window.h"
 #include "common/codec.h"
 #include "common/error_text.h"
@@ -155,7 +156,12 @@ void ProgrammeListWindow::buildTopRow(QWidget* parent, QHBoxLayout* row) {
     m_openButton->setFixedSize(137, 27);
     connect(m_openButton, &QPushButton::clicked, this, [this] { openCurrentProgramme(); });
     row->addWidget(m_openButton);
+    row->addWidget(buildVariantGroup(parent));
+    row->addStretch(1);
+    row->addWidget(buildDateList(parent));
+}
 
+QGroupBox* ProgrammeListWindow::buildVariantGroup(QWidget* parent) {
     m_variantGroup = new QGroupBox(text("Показывать"), parent);
     m_variantGroup->setObjectName(QStringLiteral("RadioGroup1"));
     m_variantGroup->setFixedSize(449, 32);
@@ -177,9 +183,10 @@ void ProgrammeListWindow::buildTopRow(QWidget* parent, QHBoxLayout* row) {
     }
     m_variantButtons->button(kVariantAll)->setChecked(true);
     connect(m_variantButtons, &QButtonGroup::idClicked, this, [this] { filterList(); });
-    row->addWidget(m_variantGroup);
-    row->addStretch(1);
+    return m_variantGroup;
+}
 
+QComboBox* ProgrammeListWindow::buildDateList(QWidget* parent) {
     m_dateList = new QComboBox(parent);
     m_dateList->setObjectName(QStringLiteral("ComboBox1"));
     m_dateList->setEditable(false);
@@ -191,7 +198,7 @@ void ProgrammeListWindow::buildTopRow(QWidget* parent, QHBoxLayout* row) {
     dateView->setStyleSheet(QStringLiteral("QListView::item { height: 20px; }"));
     m_dateList->setView(dateView);
     connect(m_dateList, &QComboBox::activated, this, [this] { filterList(); });
-    row->addWidget(m_dateList);
+    return m_dateList;
 }
 
 void ProgrammeListWindow::buildGrid() {
@@ -233,7 +240,11 @@ void ProgrammeListWindow::buildGrid() {
     connect(m_model.get(), &QAbstractItemModel::modelReset, this,
             [this] { moveGridCursor(m_list.currentRow()); });
     connect(m_grid, &QTableView::doubleClicked, this, [this] { openCurrentProgramme(); });
+    buildGridMenu();
+}
 
+// The grid's pop-up menu: the re-fetch of the programme under the cursor.
+void ProgrammeListWindow::buildGridMenu() {
     m_gridMenu = new QMenu(m_grid);
     m_gridMenu->setObjectName(QStringLiteral("PopupMenu1"));
     QAction* refetch = m_gridMenu->addAction(text("Перечитать эту программу"));
@@ -268,25 +279,12 @@ void ProgrammeListWindow::buildMenus() {
     connect(addBarItem("N1", "Склейка по дням"), &QAction::triggered, this,
             [this] { openGluing(); });
     addBarItem("N8", "|");
+    buildSettingsMenu(bar->addMenu(text("Настройки")));
+}
 
-    QMenu* settings = bar->addMenu(text("Настройки"));
+void ProgrammeListWindow::buildSettingsMenu(QMenu* settings) {
     settings->setObjectName(QStringLiteral("N2"));
-    QMenu* formats = settings->addMenu(text("Формат сохранения документов"));
-    formats->setObjectName(QStringLiteral("N3"));
-    auto* formatGroup = new QActionGroup(formats);
-    formatGroup->setExclusive(true);
-    auto addFormat = [&](const char* name, const char* caption, int code) {
-        QAction* action = formats->addAction(text(caption));
-        action->setObjectName(QString::fromLatin1(name));
-        action->setCheckable(true);
-        formatGroup->addAction(action);
-        connect(action, &QAction::triggered, this, [this, code] { m_settings.fileFormat = code; });
-        return action;
-    };
-    m_txtFormat = addFormat("TXT1", "в формате TXT", kFormatTxt);
-    m_rtfFormat = addFormat("RTF1", "в формате RTF", kFormatRtf);
-    m_dosFormat = addFormat("DOS1", "в формате DOS", kFormatDos);
-    m_txtFormat->setChecked(true);
+    buildFormatMenu(settings->addMenu(text("Формат сохранения документов")));
 
     m_findNewTv = settings->addAction(text("Проверять новые программы каждые 5 минут"));
     m_findNewTv->setObjectName(QStringLiteral("FindNewTv"));
@@ -316,6 +314,25 @@ void ProgrammeListWindow::buildMenus() {
                 m_refresh->resetStore();
         });
     });
+}
+
+// The document format: three radio items of one group (TXT1, RTF1, DOS1).
+void ProgrammeListWindow::buildFormatMenu(QMenu* formats) {
+    formats->setObjectName(QStringLiteral("N3"));
+    auto* formatGroup = new QActionGroup(formats);
+    formatGroup->setExclusive(true);
+    auto addFormat = [&](const char* name, const char* caption, int code) {
+        QAction* action = formats->addAction(text(caption));
+        action->setObjectName(QString::fromLatin1(name));
+        action->setCheckable(true);
+        formatGroup->addAction(action);
+        connect(action, &QAction::triggered, this, [this, code] { m_settings.fileFormat = code; });
+        return action;
+    };
+    m_txtFormat = addFormat("TXT1", "в формате TXT", kFormatTxt);
+    m_rtfFormat = addFormat("RTF1", "в формате RTF", kFormatRtf);
+    m_dosFormat = addFormat("DOS1", "в формате DOS", kFormatDos);
+    m_txtFormat->setChecked(true);
 }
 
 void ProgrammeListWindow::buildTimers() {

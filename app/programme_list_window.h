@@ -90,8 +90,13 @@ protected:
 
 private:
     void buildTopRow(QWidget* parent, QHBoxLayout* row);
+    QGroupBox* buildVariantGroup(QWidget* parent);
+    QComboBox* buildDateList(QWidget* parent);
     void buildGrid();
+    void buildGridMenu();
     void buildMenus();
+    void buildSettingsMenu(QMenu* settings);
+    void buildFormatMenu(QMenu* formats);
     void buildTimers();
     void applySettingsToMenu();
     void showListState();

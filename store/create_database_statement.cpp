@@ -87,6 +87,56 @@ private:
     size_t m_pos = 0;
 };
 
+// DEFAULT CHARACTER SET charset [COLLATION name], after DEFAULT.
+bool readDefaultCharacterSet(Reader& r, CreateDatabaseStatement& out) {
+    std::optional<std::string> value;
+    if (!r.word("CHARACTER") || !r.word("SET") || !(value = r.quotedOrWord()))
+        return false;
+    out.options.defaultCharset = *value;
+    if (!r.word("COLLATION"))
+        return true;
+    if (!(value = r.quotedOrWord()))
+        return false;
+    out.collation = *value;
+    return true;
+}
+
+// One clause after the file name into `out`; false when it is unknown or
+// breaks off.
+bool readClause(Reader& r, CreateDatabaseStatement& out) {
+    std::optional<std::string> value;
+    if (r.word("USER")) {
+        if (!(value = r.quotedOrWord()))
+            return false;
+        out.user = *value;
+    } else if (r.word("PASSWORD")) {
+        if (!(value = r.quotedOrWord()))
+            return false;
+        out.password = *value;
+    } else if (r.word("ROLE")) {
+        return r.quotedOrWord().has_value();
+    } else if (r.word("PAGE_SIZE")) {
+        r.symbol('=');
+        const std::optional<int> n = r.number();
+        if (!n)
+            return false;
+        out.options.pageSize = *n;
+    } else if (r.word("LENGTH")) {
+        r.symbol('=');
+        if (!r.number())
+            return false;
+        if (!r.word("PAGES"))
+            r.word("PAGE");
+    } else if (r.word("SET")) {
+        return r.word("NAMES") && r.quotedOrWord();
+    } else if (r.word("DEFAULT")) {
+        return readDefaultCharacterSet(r, out);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool parseCreateDatabase(std::string_view text, CreateDatabaseStatement& out, std::string& error) {
@@ -101,50 +151,9 @@ bool parseCreateDatabase(std::string_view text, CreateDatabaseStatement& out, st
         return false;
     }
     out.path = *path;
-    bool complete = true;  // false when a clause breaks off
-    while (!r.atEnd() && complete) {
-        complete = false;
-        std::optional<std::string> value;
-        if (r.word("USER")) {
-            if (!(value = r.quotedOrWord()))
-                break;
-            out.user = *value;
-        } else if (r.word("PASSWORD")) {
-            if (!(value = r.quotedOrWord()))
-                break;
-            out.password = *value;
-        } else if (r.word("ROLE")) {
-            if (!r.quotedOrWord())
-                break;
-        } else if (r.word("PAGE_SIZE")) {
-            r.symbol('=');
-            auto n = r.number();
-            if (!n)
-                break;
-            out.options.pageSize = *n;
-        } else if (r.word("LENGTH")) {
-            r.symbol('=');
-            if (!r.number())
-                break;
-            if (!r.word("PAGES"))
-                r.word("PAGE");
-        } else if (r.word("SET")) {
-            if (!r.word("NAMES") || !r.quotedOrWord())
-                break;
-        } else if (r.word("DEFAULT")) {
-            if (!r.word("CHARACTER") || !r.word("SET") || !(value = r.quotedOrWord()))
-                break;
-            out.options.defaultCharset = *value;
-            if (r.word("COLLATION")) {
-                if (!(value = r.quotedOrWord()))
-                    break;
-                out.collation = *value;
-            }
-        } else {
-            break;
-        }
-        complete = true;
-    }
+    bool complete = true;  // false when a clause breaks off or is unknown
+    while (!r.atEnd() && complete)
+        complete = readClause(r, out);
     if (!complete || !r.atEnd()) {
         error = "Unsupported clause in CREATE DATABASE at \"" + r.rest() + "\".";
         return false;
