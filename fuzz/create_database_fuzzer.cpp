@@ -3,21 +3,17 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "fuzz/fuzz_check.h"
 #include "store/create_database_statement.h"
 #include "store/sql_text.h"
 
 namespace {
 
 using namespace mirvaly;
-
-void require(bool condition) {
-    if (!condition)
-        std::abort();
-}
+using mirvaly::fuzz::require;
 
 std::string written(const CreateDatabaseStatement& st) {
     std::string text = "CREATE DATABASE " + sqlTextLiteral(st.path);

@@ -4,20 +4,16 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "fuzz/fuzz_check.h"
 #include "service/exchange_protocol.h"
 
 namespace {
 
 using namespace mirvaly::protocol;
-
-void require(bool condition) {
-    if (!condition)
-        std::abort();
-}
+using mirvaly::fuzz::require;
 
 // The reply script is exactly what stands between the end of the first
 // opening marker and the start of the last closing marker.

@@ -4,11 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "fuzz/fuzz_check.h"
 #include "store/literal_binding.h"
 #include "store/sql_text.h"
 #include "store/sql_words.h"
@@ -16,11 +16,7 @@
 namespace {
 
 using namespace mirvaly;
-
-void require(bool condition) {
-    if (!condition)
-        std::abort();
-}
+using mirvaly::fuzz::require;
 
 // The shape with every "?" outside quotes replaced by its value's literal.
 std::string rebuild(const BoundStatement& bound) {

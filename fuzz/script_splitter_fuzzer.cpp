@@ -4,22 +4,18 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/text.h"
+#include "fuzz/fuzz_check.h"
 #include "store/script_splitter.h"
 
 namespace {
 
 using namespace mirvaly;
-
-void require(bool condition) {
-    if (!condition)
-        std::abort();
-}
+using mirvaly::fuzz::require;
 
 }  // namespace
 

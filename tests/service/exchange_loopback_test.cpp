@@ -48,6 +48,17 @@ public:
     }
 };
 
+// An exchange whose pump cancels it at its fifth call.
+struct CancellingExchange {
+    CancellingExchange(Transport& transport, UserPrompts& prompts)
+        : exchange(transport, prompts, [this] {
+              if (++pumps == 5)
+                  exchange.cancel();
+          }) {}
+    int pumps = 0;
+    Exchange exchange;
+};
+
 class ExchangeLoopback : public ::testing::Test {
 protected:
     ExchangeLoopback() : exchange(transport, prompts, [this] { ++pumps; }) {
@@ -165,17 +176,11 @@ TEST_F(ExchangeLoopback, CancelFromThePumpEndsARunningExchange) {
         c.readRequest();
         c.waitForPeerClose(10s);
     });
-    int cancellingPumps = 0;
-    Exchange* self = nullptr;
-    Exchange cancelling(transport, prompts, [&] {
-        if (++cancellingPumps == 5)
-            self->cancel();
-    });
-    self = &cancelling;
+    CancellingExchange cancelling(transport, prompts);
     record.Host = server.hostAndPort();
     transport.setReceiveTimeout(20s);
-    EXPECT_EQ(cancelling(record), -1);
-    EXPECT_GE(cancellingPumps, 5);
+    EXPECT_EQ(cancelling.exchange(record), -1);
+    EXPECT_GE(cancelling.pumps, 5);
 }
 
 // A cancel that comes before the exchange starts (from the pump between two
@@ -244,15 +249,9 @@ TEST_F(ExchangeLoopback, HungNameLookupEndsAtTheConnectTimeoutOrACancel) {
     EXPECT_GT(pumps, 0);
 
     transport.setConnectTimeout(60s);
-    int cancellingPumps = 0;
-    Exchange* self = nullptr;
-    Exchange cancelling(transport, prompts, [&] {
-        if (++cancellingPumps == 5)
-            self->cancel();
-    });
-    self = &cancelling;
+    CancellingExchange cancelling(transport, prompts);
     const auto again = std::chrono::steady_clock::now();
-    EXPECT_EQ(cancelling(record), -1);
+    EXPECT_EQ(cancelling.exchange(record), -1);
     EXPECT_LT(std::chrono::steady_clock::now() - again, 5s);
     EXPECT_EQ(hung.asked(), 2);
 
