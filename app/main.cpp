@@ -7,7 +7,7 @@
 
 #include "app/application_shell.h"
 #include "app/programme_list_window.h"
-#include "app/refresh_controller.h"
+#include "app/service_refresh_controller.h"
 #include "app/termination_signals.h"
 #include "common/error_text.h"
 #include "common/message_box_prompts_window.h"

@@ -64,6 +64,7 @@ TEST(ApplicationShell, FirstStartCreatesTheStoreAndEndsThenTheSecondStartOpensIt
         EXPECT_EQ(first.prompts.recorded[0].kind, Kind::Inform);
         EXPECT_EQ(first.prompts.recorded[0].text, cp("Запустите программу еще раз!"));
         EXPECT_EQ(first.prompts.recorded[0].caption, cp("Создание базы данных."));
+        EXPECT_TRUE(first.prompts.recorded[0].topmost);
         EXPECT_FALSE(first.shell.show());
     }
     EXPECT_TRUE(fs::exists(folder / "OSL.gdb"));

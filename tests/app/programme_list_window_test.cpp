@@ -272,6 +272,8 @@ private slots:
         QCOMPARE(m_prompts.recorded[0].text, cp("Автообновление отключено."));
         QCOMPARE(m_prompts.recorded[1].text, cp("Автообновление включено."));
         QCOMPARE(m_prompts.recorded[1].caption, std::string("Mirvaly"));
+        // Plain confirmations, not the topmost boxes of the service client.
+        QVERIFY(!m_prompts.recorded[0].topmost && !m_prompts.recorded[1].topmost);
     }
 
     void statusColoursAsDrawn() {

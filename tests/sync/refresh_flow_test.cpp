@@ -178,6 +178,8 @@ TEST_F(RefreshFlowTest, EmptyStoreSendsEmptyKeysAsksForRulesAndFetchesEverything
     ASSERT_EQ(prompts.recorded.size(), 1u);
     EXPECT_EQ(prompts.recorded[0].text, cp("Созданы макросы в редакторе сокращенного варианта."));
     EXPECT_EQ(prompts.recorded[0].caption, cp("Восстановлена пустая таблица данных!"));
+    EXPECT_EQ(prompts.recorded[0].icon, PromptIcon::None);
+    EXPECT_TRUE(prompts.recorded[0].topmost);
     EXPECT_EQ(items(100), (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(status_of(100).asText(), cp("Новая загрузка!"));
     EXPECT_EQ(status_of(300).asText(), cp("Новая загрузка!"));
@@ -396,6 +398,7 @@ TEST_F(RefreshFlowTest, LostConnectionAtEachStage) {
         ASSERT_FALSE(shown.recorded.empty());
         EXPECT_EQ(shown.recorded.back().text, noConnectionText(connection.Host));
         EXPECT_EQ(shown.recorded.back().caption, cp("Нет соединения с сервером!"));
+        EXPECT_TRUE(shown.recorded.back().topmost);
         EXPECT_EQ(store->query("select count(*) from PROGRAM").rows[0][0].asInteger(),
                   c.programmes);
         EXPECT_EQ(store->query("select count(*) from PROGRAM where STATUS is not null")

@@ -13,7 +13,7 @@
 #include <chrono>
 
 #include "app/programme_list_window.h"
-#include "app/refresh_controller.h"
+#include "app/service_refresh_controller.h"
 #include "common/codec.h"
 #include "common/qt_platform.h"
 #include "programmes/status_highlight.h"

@@ -1,4 +1,4 @@
-#include "app/refresh_controller.h"
+#include "app/service_refresh_controller.h"
 
 namespace mirvaly {
 
