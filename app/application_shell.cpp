@@ -6,8 +6,8 @@
 #include <random>
 #include <system_error>
 
-#include "app/error_text.h"
 #include "common/codec.h"
+#include "common/error_text.h"
 #include "common/text.h"
 
 namespace mirvaly {
@@ -25,7 +25,7 @@ std::string directoryWithSeparator(const std::string& path) {
 
 // File paths are in the system's encoding; messages are Windows-1251.
 std::string pathForDisplay(const std::string& path) {
-    return errorTextForDisplay(path);
+    return systemTextToCp1251(path);
 }
 
 void informTopmost(UserPrompts& prompts, const char* text, const char* caption) {
@@ -110,8 +110,7 @@ bool ApplicationShell::checkStorePresence() {
             informTopmost(m_env.prompts, kSecondInstanceText, kSecondInstanceCaption);
         else
             m_env.prompts.inform(cp("Не удалось открыть базу данных ") +
-                                     pathForDisplay(m_databasePath) + ":\n" +
-                                     errorTextForDisplay(e.what()),
+                                     pathForDisplay(m_databasePath) + ":\n" + errorText(e),
                                  cp(kSecondInstanceCaption), PromptIcon::Error, true);
     }
     return false;

@@ -6,12 +6,14 @@
 #include <QFile>
 
 #include "app/application_shell.h"
-#include "app/error_text.h"
-#include "app/message_box_prompts_window.h"
 #include "app/programme_list_window.h"
-#include "app/qsettings_config_store.h"
-#include "app/refresh_controller.h"
+#include "app/service_refresh_controller.h"
 #include "app/termination_signals.h"
+#include "common/error_text.h"
+#include "common/message_box_prompts_window.h"
+#include "common/qprocess_program_launcher.h"
+#include "common/qsettings_config_store.h"
+#include "common/qt_platform.h"
 #include "store/database.h"
 
 using namespace mirvaly;
@@ -21,14 +23,14 @@ namespace {
 int runApplication(QApplication& app, MessageBoxPrompts& prompts) {
     QSettingsConfigStore config;
     auto processes = systemProcessList();
-    auto launcher = systemProgramLauncher();
+    QProcessProgramLauncher launcher;
     auto store = embeddedStoreOpener();
     ApplicationShell shell({
         QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString(),
         QFile::encodeName(QDir::currentPath()).toStdString(),
         config,
         *processes,
-        *launcher,
+        launcher,
         prompts,
         *store,
         {},
@@ -44,7 +46,7 @@ int runApplication(QApplication& app, MessageBoxPrompts& prompts) {
         QCoreApplication::exit(0);
     });
     ServiceRefreshController refresh(shell.settings(), *shell.database(), mainWindow, prompts,
-                                     shell.executablePath());
+                                     shell.executablePath(), {pumpQtEvents, localeShortDate});
     mainWindow.setRefreshController(&refresh);
     // The store is open, so the engine's own signal handlers are in place and
     // these replace them: a termination signal closes the window instead.
@@ -67,7 +69,7 @@ int main(int argc, char* argv[]) {
     try {
         result = runApplication(app, prompts);
     } catch (const std::exception& e) {
-        prompts.showError(errorTextForDisplay(e.what()));
+        prompts.showError(errorText(e));
     }
     shutdownDatabaseEngine();
     return result;

@@ -2,33 +2,12 @@
 
 // The places where the work of other parts of the program plugs into the main
 // window. The window calls these; until a part installs its implementation
-// the menu item or button does nothing.
+// the menu item or button does nothing. The flows reach the window's list the
+// other way round, through programmes/programme_list_host.h.
 
 #include <string>
-#include <vector>
-
-#include "app/programme_list.h"
-#include "common/status_log.h"
 
 namespace mirvaly {
-
-// What the refresh, the export and the viewer may do with the main window's
-// list: re-read it through the filter (as choosing a filter does), move its
-// cursor, write into the status box.
-class ProgrammeListHost {
-public:
-    virtual ~ProgrammeListHost() = default;
-    virtual ProgrammeList& programmeList() = 0;
-    // RadioGroup1Click: refills the date list and reopens the list.
-    virtual void refilter() = 0;
-    // From the first row forward by the saved position (ProgrammeList).
-    virtual void restoreListPosition() = 0;
-    // The rows marked in the grid, in list order.
-    virtual std::vector<int> markedRows() const = 0;
-    virtual StatusLog& statusLog() = 0;
-    // The main window's title (Windows-1251); the refresh names the host in it.
-    virtual void setWindowTitle1251(const std::string& title) = 0;
-};
 
 // The refresh and its triggers.
 class RefreshController {

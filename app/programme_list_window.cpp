@@ -25,12 +25,16 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/error_text.h"
-#include "app/message_box_prompts_window.h"
-#include "app/programme_table_model.h"
-#include "app/qt_text.h"
+#include "app/status_box_log.h"
 #include "app/status_box_window.h"
 #include "common/codec.h"
+#include "common/error_text.h"
+#include "common/message_box_prompts_window.h"
+#include "common/qt_text.h"
+#include "programmes/list_query.h"
+#include "programmes/programme_opening.h"
+#include "programmes/status_highlight.h"
+#include "store/row_table_model.h"
 
 namespace mirvaly {
 namespace {
@@ -150,9 +154,14 @@ void ProgrammeListWindow::buildTopRow(QWidget* parent, QHBoxLayout* row) {
     m_openButton = new QPushButton(text("Просмотреть программу"), parent);
     m_openButton->setObjectName(QStringLiteral("Button4"));
     m_openButton->setFixedSize(137, 27);
-    connect(m_openButton, &QPushButton::clicked, this, [this] { button4Click(); });
+    connect(m_openButton, &QPushButton::clicked, this, [this] { openCurrentProgramme(); });
     row->addWidget(m_openButton);
+    row->addWidget(buildVariantGroup(parent));
+    row->addStretch(1);
+    row->addWidget(buildDateList(parent));
+}
 
+QGroupBox* ProgrammeListWindow::buildVariantGroup(QWidget* parent) {
     m_variantGroup = new QGroupBox(text("Показывать"), parent);
     m_variantGroup->setObjectName(QStringLiteral("RadioGroup1"));
     m_variantGroup->setFixedSize(449, 32);
@@ -173,10 +182,11 @@ void ProgrammeListWindow::buildTopRow(QWidget* parent, QHBoxLayout* row) {
         items->addWidget(item, 1);
     }
     m_variantButtons->button(kVariantAll)->setChecked(true);
-    connect(m_variantButtons, &QButtonGroup::idClicked, this, [this] { radioGroup1Click(); });
-    row->addWidget(m_variantGroup);
-    row->addStretch(1);
+    connect(m_variantButtons, &QButtonGroup::idClicked, this, [this] { filterList(); });
+    return m_variantGroup;
+}
 
+QComboBox* ProgrammeListWindow::buildDateList(QWidget* parent) {
     m_dateList = new QComboBox(parent);
     m_dateList->setObjectName(QStringLiteral("ComboBox1"));
     m_dateList->setEditable(false);
@@ -187,14 +197,14 @@ void ProgrammeListWindow::buildTopRow(QWidget* parent, QHBoxLayout* row) {
     auto* dateView = new QListView(m_dateList);
     dateView->setStyleSheet(QStringLiteral("QListView::item { height: 20px; }"));
     m_dateList->setView(dateView);
-    connect(m_dateList, &QComboBox::activated, this, [this] { comboBox1Change(); });
-    row->addWidget(m_dateList);
+    connect(m_dateList, &QComboBox::activated, this, [this] { filterList(); });
+    return m_dateList;
 }
 
 void ProgrammeListWindow::buildGrid() {
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("DBGrid1"));
-    m_model = std::make_unique<ProgrammeTableModel>(m_list, m_prompts);
+    m_model = std::make_unique<RowTableModel>(m_list.rows(), m_prompts);
     m_grid->setModel(m_model.get());
     m_grid->setItemDelegate(new StatusColourDelegate(m_grid));
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -209,7 +219,7 @@ void ProgrammeListWindow::buildGrid() {
     m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 4);
     m_grid->verticalHeader()->setFixedWidth(14);
-    const auto& columns = programmeListColumns();
+    const auto& columns = m_list.rows().columns();
     for (int i = 0; i < static_cast<int>(columns.size()); ++i)
         m_grid->setColumnWidth(i, columns[i].width);
     const QString hint = text(
@@ -225,10 +235,16 @@ void ProgrammeListWindow::buildGrid() {
                 m_list.setCurrentRow(current.row());
                 m_model->setIndicatorRow(m_list.currentRow());
             });
+    connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { markSelectedRows(); });
     connect(m_model.get(), &QAbstractItemModel::modelReset, this,
             [this] { moveGridCursor(m_list.currentRow()); });
-    connect(m_grid, &QTableView::doubleClicked, this, [this] { button4Click(); });
+    connect(m_grid, &QTableView::doubleClicked, this, [this] { openCurrentProgramme(); });
+    buildGridMenu();
+}
 
+// The grid's pop-up menu: the re-fetch of the programme under the cursor.
+void ProgrammeListWindow::buildGridMenu() {
     m_gridMenu = new QMenu(m_grid);
     m_gridMenu->setObjectName(QStringLiteral("PopupMenu1"));
     QAction* refetch = m_gridMenu->addAction(text("Перечитать эту программу"));
@@ -260,32 +276,20 @@ void ProgrammeListWindow::buildMenus() {
                 });
             });
     addBarItem("N7", "|");
-    connect(addBarItem("N1", "Склейка по дням"), &QAction::triggered, this, [this] { n1Click(); });
+    connect(addBarItem("N1", "Склейка по дням"), &QAction::triggered, this,
+            [this] { openGluing(); });
     addBarItem("N8", "|");
+    buildSettingsMenu(bar->addMenu(text("Настройки")));
+}
 
-    QMenu* settings = bar->addMenu(text("Настройки"));
+void ProgrammeListWindow::buildSettingsMenu(QMenu* settings) {
     settings->setObjectName(QStringLiteral("N2"));
-    QMenu* formats = settings->addMenu(text("Формат сохранения документов"));
-    formats->setObjectName(QStringLiteral("N3"));
-    auto* formatGroup = new QActionGroup(formats);
-    formatGroup->setExclusive(true);
-    auto addFormat = [&](const char* name, const char* caption, int code) {
-        QAction* action = formats->addAction(text(caption));
-        action->setObjectName(QString::fromLatin1(name));
-        action->setCheckable(true);
-        formatGroup->addAction(action);
-        connect(action, &QAction::triggered, this, [this, code] { m_settings.fileFormat = code; });
-        return action;
-    };
-    m_txtFormat = addFormat("TXT1", "в формате TXT", kFormatTxt);
-    m_rtfFormat = addFormat("RTF1", "в формате RTF", kFormatRtf);
-    m_dosFormat = addFormat("DOS1", "в формате DOS", kFormatDos);
-    m_txtFormat->setChecked(true);
+    buildFormatMenu(settings->addMenu(text("Формат сохранения документов")));
 
     m_findNewTv = settings->addAction(text("Проверять новые программы каждые 5 минут"));
     m_findNewTv->setObjectName(QStringLiteral("FindNewTv"));
     m_findNewTv->setCheckable(true);
-    connect(m_findNewTv, &QAction::triggered, this, [this] { findNewTvClick(); });
+    connect(m_findNewTv, &QAction::triggered, this, [this] { switchAutoCheck(); });
 
     m_shiftTime = settings->addAction(text("Автоматически адаптировать часовой пояс"));
     m_shiftTime->setObjectName(QStringLiteral("ShiftTime"));
@@ -310,6 +314,25 @@ void ProgrammeListWindow::buildMenus() {
                 m_refresh->resetStore();
         });
     });
+}
+
+// The document format: three radio items of one group (TXT1, RTF1, DOS1).
+void ProgrammeListWindow::buildFormatMenu(QMenu* formats) {
+    formats->setObjectName(QStringLiteral("N3"));
+    auto* formatGroup = new QActionGroup(formats);
+    formatGroup->setExclusive(true);
+    auto addFormat = [&](const char* name, const char* caption, int code) {
+        QAction* action = formats->addAction(text(caption));
+        action->setObjectName(QString::fromLatin1(name));
+        action->setCheckable(true);
+        formatGroup->addAction(action);
+        connect(action, &QAction::triggered, this, [this, code] { m_settings.fileFormat = code; });
+        return action;
+    };
+    m_txtFormat = addFormat("TXT1", "в формате TXT", kFormatTxt);
+    m_rtfFormat = addFormat("RTF1", "в формате RTF", kFormatRtf);
+    m_dosFormat = addFormat("DOS1", "в формате DOS", kFormatDos);
+    m_txtFormat->setChecked(true);
 }
 
 void ProgrammeListWindow::buildTimers() {
@@ -350,23 +373,19 @@ void ProgrammeListWindow::applySettingsToMenu() {
 }
 
 void ProgrammeListWindow::start() {
-    radioGroup1Click();
+    filterList();
     m_startupTimer->start();
     if (m_settings.findNewTv)
         m_autoCheckTimer->start();
 }
 
-void ProgrammeListWindow::radioGroup1Click() {
+void ProgrammeListWindow::filterList() {
     guarded([&] {
         m_list.setVariantIndex(m_variantButtons->checkedId());
         m_list.selectDate(fromQString(m_dateList->currentText()));
         m_list.filter();
     });
     showListState();
-}
-
-void ProgrammeListWindow::comboBox1Change() {
-    radioGroup1Click();
 }
 
 // The date list and the grid's cursor follow the list after a filter.
@@ -396,12 +415,12 @@ void ProgrammeListWindow::restoreListPosition() {
     moveGridCursor(m_list.currentRow());
 }
 
-std::vector<int> ProgrammeListWindow::markedRows() const {
+// The grid's marks are the list's, which the export reads.
+void ProgrammeListWindow::markSelectedRows() {
     std::vector<int> rows;
     for (const QModelIndex& index : m_grid->selectionModel()->selectedRows())
         rows.push_back(index.row());
-    std::sort(rows.begin(), rows.end());
-    return rows;
+    m_list.setMarkedRows(std::move(rows));
 }
 
 StatusLog& ProgrammeListWindow::statusLog() {
@@ -412,7 +431,7 @@ void ProgrammeListWindow::setWindowTitle1251(const std::string& title) {
     setWindowTitle(toQString(title));
 }
 
-void ProgrammeListWindow::button4Click() {
+void ProgrammeListWindow::openCurrentProgramme() {
     guarded([&] {
         if (!prepareOpening(m_list, m_database, m_prompts))
             return;
@@ -422,7 +441,7 @@ void ProgrammeListWindow::button4Click() {
     });
 }
 
-void ProgrammeListWindow::n1Click() {
+void ProgrammeListWindow::openGluing() {
     guarded([&] {
         if (m_viewer)
             m_viewer->showGluing(gluingDocumentName(m_list));
@@ -430,7 +449,7 @@ void ProgrammeListWindow::n1Click() {
 }
 
 // The timer follows the check mark, which the item has just flipped.
-void ProgrammeListWindow::findNewTvClick() {
+void ProgrammeListWindow::switchAutoCheck() {
     m_settings.findNewTv = m_findNewTv->isChecked();
     if (m_settings.findNewTv) {
         m_autoCheckTimer->start();

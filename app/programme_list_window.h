@@ -5,15 +5,19 @@
 // box. The behaviour lives in ProgrammeList and in the parts that plug in
 // through main_window_hooks.h; the window reads its controls, calls them and
 // shows the result. Closing it ends the application.
+//
+// The handlers are named for what they do; each control's objectName is its
+// design name (SpeedButton1, RadioGroup1, N6 ...).
 
 #include <QMainWindow>
 #include <functional>
 #include <memory>
 
 #include "app/main_window_hooks.h"
-#include "app/programme_list.h"
 #include "common/app_settings.h"
 #include "common/user_prompts.h"
+#include "programmes/programme_list.h"
+#include "programmes/programme_list_host.h"
 #include "store/database.h"
 
 class QAction;
@@ -31,7 +35,7 @@ class QToolButton;
 
 namespace mirvaly {
 
-class ProgrammeTableModel;
+class RowTableModel;
 class StatusBox;
 class StatusBoxLog;
 
@@ -65,9 +69,8 @@ public:
 
     // ProgrammeListHost
     ProgrammeList& programmeList() override { return m_list; }
-    void refilter() override { radioGroup1Click(); }
+    void refilter() override { filterList(); }
     void restoreListPosition() override;
-    std::vector<int> markedRows() const override;
     StatusLog& statusLog() override;
     void setWindowTitle1251(const std::string& title) override;
 
@@ -77,23 +80,28 @@ public:
 
     // The handlers, public so that the parts that plug in and the tests call
     // them as the controls do.
-    void radioGroup1Click();
-    void comboBox1Change();
-    void button4Click();
-    void n1Click();
-    void findNewTvClick();
+    void filterList();            // RadioGroup1Click, ComboBox1Change
+    void openCurrentProgramme();  // Button4Click, a double click on DBGrid1
+    void openGluing();            // N1Click
+    void switchAutoCheck();       // FindNewTvClick
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildTopRow(QWidget* parent, QHBoxLayout* row);
+    QGroupBox* buildVariantGroup(QWidget* parent);
+    QComboBox* buildDateList(QWidget* parent);
     void buildGrid();
+    void buildGridMenu();
     void buildMenus();
+    void buildSettingsMenu(QMenu* settings);
+    void buildFormatMenu(QMenu* formats);
     void buildTimers();
     void applySettingsToMenu();
     void showListState();
     void moveGridCursor(int row);
+    void markSelectedRows();
     void continueTermination();
     template <typename Work>
     void guarded(Work&& work);
@@ -102,7 +110,7 @@ private:
     Database& m_database;
     UserPrompts& m_prompts;
     ProgrammeList m_list;
-    std::unique_ptr<ProgrammeTableModel> m_model;
+    std::unique_ptr<RowTableModel> m_model;
     std::unique_ptr<StatusBoxLog> m_statusLog;
 
     QToolButton* m_refreshButton = nullptr;  // SpeedButton1

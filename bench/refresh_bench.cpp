@@ -21,11 +21,12 @@
 #include <iostream>
 #include <string>
 
+#include "programmes/programme_list_host.h"
 #include "service/exchange.h"
 #include "service/posix_transport.h"
-#include "service/refresh_flow.h"
-#include "service/reply_script.h"
 #include "store/database.h"
+#include "sync/refresh_flow.h"
+#include "sync/reply_script.h"
 
 using namespace mirvaly;
 
@@ -42,7 +43,10 @@ public:
         return PromptAnswer::Yes;
     }
     std::optional<std::string> chooseSaveFile(const std::string&, const std::string&,
-                                              const std::string&) override {
+                                              const std::string&, const std::string&) override {
+        return std::nullopt;
+    }
+    std::optional<std::string> chooseFolder(const std::string&, const std::string&) override {
         return std::nullopt;
     }
     void showError(const std::string& text) override {
@@ -59,17 +63,20 @@ public:
     int lines = 0;
 };
 
-// The list of a window nobody sees.
-class NoList : public RefreshListView {
+// The list of a window nobody sees: never re-read, its status lines counted.
+class NoWindow : public ProgrammeListHost {
 public:
-    void savePosition() override {}
-    void closeList() override {}
+    explicit NoWindow(Database& db) : m_list(db) {}
+    ProgrammeList& programmeList() override { return m_list; }
     void refilter() override {}
-    void restorePosition() override {}
-    void setWindowTitle(const std::string&) override {}
-    std::optional<ListedProgramme> currentProgramme() const override { return std::nullopt; }
-    void showCurrentStatus(const std::string&) override {}
-    void storeCurrentText(const std::string&) override {}
+    void restoreListPosition() override {}
+    StatusLog& statusLog() override { return status; }
+    void setWindowTitle1251(const std::string&) override {}
+
+    CountingStatus status;
+
+private:
+    ProgrammeList m_list;
 };
 
 const char* option(int argc, char** argv, const char* name) {
@@ -93,8 +100,7 @@ int main(int argc, char** argv) {
     try {
         std::unique_ptr<Database> db = Database::open(store);
         ConsolePrompts prompts;
-        CountingStatus status;
-        NoList list;
+        NoWindow window(*db);
         PosixTransport transport;
         Exchange exchange(transport, prompts);
         TConnectHTTP record;
@@ -111,8 +117,7 @@ int main(int argc, char** argv) {
                                    return r;
                                },
                                prompts,
-                               status,
-                               list,
+                               window,
                                {host, host}};
         if (const char* interval = option(argc, argv, "--commit-interval-ms"))
             context.commitInterval = std::chrono::milliseconds(std::atoi(interval));

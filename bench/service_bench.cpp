@@ -27,7 +27,10 @@ public:
         return PromptAnswer::Cancel;
     }
     std::optional<std::string> chooseSaveFile(const std::string&, const std::string&,
-                                              const std::string&) override {
+                                              const std::string&, const std::string&) override {
+        return std::nullopt;
+    }
+    std::optional<std::string> chooseFolder(const std::string&, const std::string&) override {
         return std::nullopt;
     }
     void showError(const std::string&) override {}

@@ -19,6 +19,27 @@ QString decode(std::string_view bytes, const char* codePage) {
     return decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
+// Strict enough to tell UTF-8 from Windows-1251.
+bool isUtf8WithNonAscii(std::string_view s) {
+    bool nonAscii = false;
+    for (size_t i = 0; i < s.size();) {
+        auto c = static_cast<unsigned char>(s[i]);
+        size_t extra = c < 0x80             ? 0
+                       : (c & 0xE0) == 0xC0 ? 1
+                       : (c & 0xF0) == 0xE0 ? 2
+                       : (c & 0xF8) == 0xF0 ? 3
+                                            : 99;
+        if (extra == 99 || (extra == 1 && c < 0xC2) || (extra > 0 && i + extra >= s.size()))
+            return false;
+        for (size_t k = 1; k <= extra; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
+                return false;
+        nonAscii = nonAscii || extra > 0;
+        i += extra + 1;
+    }
+    return nonAscii;
+}
+
 }  // namespace
 
 std::string utf8ToCp1251(std::string_view utf8) {
@@ -87,6 +108,12 @@ std::optional<std::string> utf8ToCp1251Exact(std::string_view utf8) {
 
 std::string cp1251ToCp866(std::string_view cp1251) {
     return encode(decode(cp1251, "windows-1251"), "IBM866");
+}
+
+std::string systemTextToCp1251(std::string_view text) {
+    if (isUtf8WithNonAscii(text))
+        return utf8ToCp1251(text);
+    return std::string(text);
 }
 
 }  // namespace mirvaly

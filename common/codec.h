@@ -25,6 +25,12 @@ bool isValidUtf8(std::string_view text, bool& hasNonAscii);
 // that Windows-1251 lacks, where utf8ToCp1251 would put '?': for text typed
 // by a person, which must not be changed behind their back.
 std::optional<std::string> utf8ToCp1251Exact(std::string_view utf8);
+// Text the operating system or a library produced (file paths, messages) as
+// Windows-1251. Outside Windows such text is UTF-8: a text that is valid UTF-8
+// with characters beyond ASCII is converted; anything else is taken as
+// Windows-1251 already (Cyrillic Windows-1251 text almost never forms valid
+// multi-byte UTF-8 sequences).
+std::string systemTextToCp1251(std::string_view text);
 
 // Shorthand for texts written in the source as UTF-8 literals:
 // cp("Обновить") gives the Windows-1251 bytes of the word.

@@ -44,4 +44,14 @@ std::unique_ptr<KeyboardLayout> systemKeyboardLayout() {
 #endif
 }
 
+RussianLayoutScope::RussianLayoutScope(KeyboardLayout& layout)
+    : m_layout(layout), m_saved(layout.activeLayoutName()) {
+    m_layout.activate(kRussianLayout);
+}
+
+RussianLayoutScope::~RussianLayoutScope() {
+    if (!m_saved.empty())
+        m_layout.activate(m_saved);
+}
+
 }  // namespace mirvaly

@@ -24,4 +24,22 @@ public:
 // restoring round-trip and nothing else changes.
 std::unique_ptr<KeyboardLayout> systemKeyboardLayout();
 
+// Russian input for the length of a scope, as copying and printing want it:
+// on entry the active layout's name is read and "00000419" activated; when
+// the scope ends, however it ends, the name read is activated again. A
+// platform that gives no name has nothing restored.
+class RussianLayoutScope {
+public:
+    explicit RussianLayoutScope(KeyboardLayout& layout);
+    ~RussianLayoutScope();
+    RussianLayoutScope(const RussianLayoutScope&) = delete;
+    RussianLayoutScope& operator=(const RussianLayoutScope&) = delete;
+
+    const std::string& savedName() const { return m_saved; }
+
+private:
+    KeyboardLayout& m_layout;
+    std::string m_saved;
+};
+
 }  // namespace mirvaly

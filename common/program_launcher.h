@@ -1,8 +1,8 @@
 #pragma once
 
-// Starting another program, for the hand-off after an update.
+// Starting another program, for the hand-off after an update. The
+// implementation on the window side is common/qprocess_program_launcher.h.
 
-#include <memory>
 #include <string>
 
 namespace mirvaly {
@@ -14,8 +14,5 @@ public:
     // false when it could not be started.
     virtual bool start(const std::string& program, const std::string& workingDirectory) = 0;
 };
-
-// Through QProcess::startDetached.
-std::unique_ptr<ProgramLauncher> systemProgramLauncher();
 
 }  // namespace mirvaly

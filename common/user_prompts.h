@@ -29,12 +29,26 @@ public:
     // A question with Yes, No and Cancel buttons and a question icon.
     virtual PromptAnswer askYesNoCancel(const std::string& text, const std::string& caption) = 0;
 
-    // The file save dialog. `filter` is a Qt-style filter ("Текст (*.txt)");
-    // returns the chosen path (bytes as the file system takes them) or nothing
-    // when the person cancels.
+    // The file save dialog, opened in `startFolder` with `suggestedName` as
+    // the file name; `filter` is a Qt-style filter ("Текст (*.txt)").
+    // `startFolder` is a path as the file system takes it; empty leaves the
+    // folder to the dialog. Returns the chosen path (bytes as the file system
+    // takes them) or nothing when the person cancels.
     virtual std::optional<std::string> chooseSaveFile(const std::string& title,
                                                       const std::string& suggestedName,
-                                                      const std::string& filter) = 0;
+                                                      const std::string& filter,
+                                                      const std::string& startFolder) = 0;
+    // The same, leaving the folder to the dialog.
+    std::optional<std::string> chooseSaveFile(const std::string& title,
+                                              const std::string& suggestedName,
+                                              const std::string& filter) {
+        return chooseSaveFile(title, suggestedName, filter, std::string());
+    }
+
+    // The folder dialog, opened in `startFolder` (as chooseSaveFile takes it).
+    // Returns the chosen folder or nothing when the person cancels.
+    virtual std::optional<std::string> chooseFolder(const std::string& title,
+                                                    const std::string& startFolder) = 0;
 
     // The standard error box for unexpected errors: the error's text and one
     // OK button, captioned with the application title.

@@ -3,18 +3,32 @@
 # UndefinedBehaviorSanitizer, then runs it for SECONDS in one process.
 # usage: fuzz/build_and_run.sh TARGET SECONDS
 #   TARGET: clean_and_shift | replace_by_pattern | change_case
+#           | exchange_response | script_splitter | literal_binding | create_database
 # Binaries and logs go to fuzz/out/, the growing corpus to fuzz/corpus-TARGET/
 # (seeded from fuzz/seeds/TARGET/). The last lines of the log give the runs.
+# Installs clang and its libFuzzer run time when they are missing.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 target=${1:?usage: $0 TARGET SECONDS}
 seconds=${2:?usage: $0 TARGET SECONDS}
 
+qt=()
+dict=()
 case "$target" in
   clean_and_shift) sources=(output/clean_and_shift.cpp) ;;
-  replace_by_pattern) sources=(textproc/pattern_engine.cpp common/text.cpp) ;;
+  replace_by_pattern) sources=(textproc/pattern_engine.cpp common/text.cpp)
+    dict=(-dict="$here/pattern.dict") ;;
   change_case) sources=(viewer/case_change.cpp) ;;
+  exchange_response) sources=(service/exchange_protocol.cpp common/codec.cpp common/text.cpp)
+    qt=(-fPIC $(pkg-config --cflags --libs Qt6Core)); dict=(-dict="$here/exchange.dict") ;;
+  script_splitter) sources=(store/script_splitter.cpp store/sql_words.cpp common/text.cpp)
+    dict=(-dict="$here/sql.dict") ;;
+  literal_binding) sources=(store/literal_binding.cpp store/sql_words.cpp store/value.cpp
+                            common/date.cpp common/text.cpp)
+    dict=(-dict="$here/sql.dict") ;;
+  create_database) sources=(store/create_database_statement.cpp store/sql_words.cpp common/text.cpp)
+    dict=(-dict="$here/sql.dict") ;;
   *) echo "unknown target: $target" >&2; exit 2 ;;
 esac
 
@@ -44,12 +58,10 @@ mkdir -p "$here/out" "$here/corpus-$target"
 binary="$here/out/${target}_fuzzer"
 (cd "$root" && clang++ -std=c++20 -O1 -g -I"$root" \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  "fuzz/${target}_fuzzer.cpp" "${sources[@]}" -o "$binary")
+  "fuzz/${target}_fuzzer.cpp" "${sources[@]}" "${qt[@]}" -o "$binary")
 
 seeds=()
 [[ -d "$here/seeds/$target" ]] && seeds=("$here/seeds/$target")
-dict=()
-[[ "$target" == replace_by_pattern ]] && dict=(-dict="$here/pattern.dict")
 
 log="$here/out/$target.log"
 cd "$here/out"

@@ -11,7 +11,7 @@ PACKAGES=(
   libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
-  unrtf libxml2-utils xmltv-util
+  unrtf libxml2-utils xmltv-util poppler-utils
 )
 
 missing=()

@@ -5,6 +5,7 @@
 
 #include "common/codec.h"
 #include "service/exchange_protocol.h"
+#include "store/sql_text.h"
 
 namespace mirvaly::reference {
 namespace {
@@ -22,7 +23,7 @@ std::optional<T> number(std::string_view text) {
 }
 
 std::string sqlTextOrNull(std::string_view text) {
-    return text.empty() ? "NULL" : sqlText(text);
+    return text.empty() ? "NULL" : sqlTextLiteral(text);
 }
 
 std::string sqlNumber(const std::optional<int>& value) {
@@ -45,11 +46,11 @@ bool knownSubscriber(const Catalogue& catalogue, const RequestParams& params) {
 std::string programmeInsert(const CatalogueProgramme& p) {
     return "INSERT INTO PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, FILENAME, SUBVARIANT, "
            "KATEGORY, NUM, SHIFTTIME, STATUS, COUNTS, TYPES) VALUES (" +
-           std::to_string(p.key) + ", " + sqlText(p.date) + ", " + sqlText(p.channel) + ", " +
-           sqlText(p.variant) + ", " + sqlTextOrNull(p.fileName) + ", " +
-           sqlTextOrNull(p.subvariant) + ", " + sqlTextOrNull(p.category) + ", " +
-           sqlNumber(p.num) + ", " + sqlNumber(p.shiftTime) + ", NULL, " + sqlNumber(p.counts) +
-           ", " + sqlTextOrNull(p.types) + ");";
+           std::to_string(p.key) + ", " + sqlTextLiteral(p.date) + ", " +
+           sqlTextLiteral(p.channel) + ", " + sqlTextLiteral(p.variant) + ", " +
+           sqlTextOrNull(p.fileName) + ", " + sqlTextOrNull(p.subvariant) + ", " +
+           sqlTextOrNull(p.category) + ", " + sqlNumber(p.num) + ", " + sqlNumber(p.shiftTime) +
+           ", NULL, " + sqlNumber(p.counts) + ", " + sqlTextOrNull(p.types) + ");";
 }
 
 std::string newVersionSection(const NewVersion& version, std::string_view dkey) {
@@ -118,16 +119,6 @@ std::string frame(std::string_view message, std::string_view payload) {
     return body;
 }
 
-std::string sqlText(std::string_view text) {
-    std::string out = "'";
-    for (char c : text) {
-        out += c;
-        if (c == '\'')
-            out += '\'';
-    }
-    return out + "'";
-}
-
 std::string loginScript(const Catalogue& catalogue, const std::set<int64_t>& held) {
     // Nothing new gives an empty script, so that the client skips the commit
     // that would close its open lists for nothing.
@@ -150,8 +141,9 @@ std::string itemsScript(const CatalogueProgramme& p) {
         "ANONS) VALUES (" +
         std::to_string(p.key) + ", ";
     for (const auto& i : p.items) {
-        script += head + sqlText(i.date) + ", " + sqlText(i.time) + ", " + sqlText(i.title) + ", " +
-                  sqlText(i.type) + ", " + sqlText(i.name) + ", " + sqlText(i.anons) + ");";
+        script += head + sqlTextLiteral(i.date) + ", " + sqlTextLiteral(i.time) + ", " +
+                  sqlTextLiteral(i.title) + ", " + sqlTextLiteral(i.type) + ", " +
+                  sqlTextLiteral(i.name) + ", " + sqlTextLiteral(i.anons) + ");";
         script += kLineEnd;
     }
     return script;
@@ -199,9 +191,9 @@ std::string sokrScript() {
     int prior = 1;
     for (const Rule& r : kRules) {
         script += "INSERT INTO SOKR (FIND_TYPE, SP_TYPE, PRIOR, DEYSTVIE, ZONE_FIND) VALUES (" +
-                  sqlText(cp(r.find)) + ", " + sqlTextOrNull(cp(r.type)) + ", " +
-                  std::to_string(prior++) + ", " + sqlText(std::string(1, r.action)) + ", " +
-                  sqlText(std::string(1, r.zone)) + ");";
+                  sqlTextLiteral(cp(r.find)) + ", " + sqlTextOrNull(cp(r.type)) + ", " +
+                  std::to_string(prior++) + ", " + sqlTextLiteral(std::string(1, r.action)) + ", " +
+                  sqlTextLiteral(std::string(1, r.zone)) + ");";
         script += kLineEnd;
     }
     return script;

@@ -14,14 +14,9 @@
 #include <string>
 #include <vector>
 
-namespace mirvaly {
+#include "service/host_lookup.h"
 
-// What a host-name lookup found: the name that was looked up and its IPv4
-// addresses (network byte order), first one first.
-struct HostLookup {
-    std::string name;
-    std::vector<uint32_t> addresses;
-};
+namespace mirvaly {
 
 struct TConnectHTTP {
     static constexpr size_t kRecvBufferSize = 2048000;

@@ -12,14 +12,16 @@ int64_t systemSeconds() {
     return static_cast<int64_t>(std::time(nullptr));
 }
 
-// Clears the running marks however the exchange ends.
+// Clears the running marks, and a cancel meant for this exchange, however
+// the exchange ends.
 class RunningMark {
 public:
-    RunningMark(TConnectHTTP& connection, std::atomic<bool>& running)
-        : m_connection(connection), m_running(running) {
+    RunningMark(TConnectHTTP& connection, std::atomic<bool>& running, std::atomic<bool>& cancel)
+        : m_connection(connection), m_running(running), m_cancel(cancel) {
         m_connection.ExchangeRunning = true;
     }
     ~RunningMark() {
+        m_cancel = false;
         m_connection.ExchangeRunning = false;
         m_running = false;
     }
@@ -27,6 +29,7 @@ public:
 private:
     TConnectHTTP& m_connection;
     std::atomic<bool>& m_running;
+    std::atomic<bool>& m_cancel;
 };
 
 }  // namespace
@@ -39,8 +42,7 @@ int Exchange::operator()(TConnectHTTP& connection) {
         return -1;
     if (m_running.exchange(true))
         return -1;
-    RunningMark mark(connection, m_running);
-    m_cancel = false;
+    RunningMark mark(connection, m_running, m_cancel);
     return exchange(connection);
 }
 
@@ -83,6 +85,9 @@ int Exchange::exchange(TConnectHTTP& c) {
         return -1;
     }
 
+    // A cancel that came before this exchange started is this exchange's.
+    if (m_cancel.load())
+        return -1;
     const TransportResult result = converseWhilePumping(c, choice.target.host, choice.target.port);
     c.HostEntry = result.hostEntry;
     if (result.outcome != TransportResult::Outcome::Received)

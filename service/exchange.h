@@ -14,9 +14,10 @@
 //   handled. Failures: a second exchange while one runs on the same record or
 //   the same Exchange (nothing is touched, the socket least of all); a proxy
 //   port of 2 or more characters that is not a port number (the user is told);
-//   a target that neither resolves nor reads as a dotted address; a failed or
-//   timed-out connect; a short send; no data within the receive time-out; an
-//   empty response; a proxy that asks for credentials (" 407 "); cancel().
+//   a target that neither resolves nor reads as a dotted address; a name
+//   lookup or a connect that outlasts the connect time-out; a failed connect;
+//   a short send; no data within the receive time-out; an empty response; a
+//   proxy that asks for credentials (" 407 "); cancel().
 // - At its start it clears Reply and ReceivedBytes and rebuilds RequestText.
 //   After a result of 1, Reply is the reply script; after a new-version notice
 //   RequestName reads "newversion" and Reply is the whole raw response. After
@@ -55,8 +56,9 @@ public:
     // How often the calling thread pumps while it waits.
     void setPumpInterval(std::chrono::milliseconds interval) { m_pumpInterval = interval; }
 
-    // Ends a running exchange soon as a failure (-1); callable from any thread
-    // (the pump included). Does nothing when none runs.
+    // Ends the running exchange soon as a failure (-1), or, when none runs,
+    // the next one to start, before it connects; callable from any thread
+    // (the pump included). The exchange that ends by it clears it.
     void cancel() { m_cancel = true; }
     bool running() const { return m_running.load(); }
 

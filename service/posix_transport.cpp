@@ -8,8 +8,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 namespace mirvaly {
 namespace {
@@ -18,25 +22,41 @@ using Clock = std::chrono::steady_clock;
 using Outcome = TransportResult::Outcome;
 
 // Waits are cut into slices so that a cancel is noticed quickly.
-constexpr int kSliceMs = 50;
+constexpr std::chrono::milliseconds kSlice{50};
 
-std::shared_ptr<const HostLookup> lookUp(const std::string& host) {
+std::shared_ptr<const HostLookup> systemLookUp(const std::string& host) {
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
-    if (host.empty() || getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0)
+    if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0)
         return nullptr;
     auto lookup = std::make_shared<HostLookup>();
     lookup->name = host;
-    for (addrinfo* a = found; a; a = a->ai_next) {
+    for (addrinfo* a = found; a; a = a->ai_next)
         lookup->addresses.push_back(reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr.s_addr);
-    }
     freeaddrinfo(found);
     if (lookup->addresses.empty())
         return nullptr;
     return lookup;
 }
+
+// A dotted IPv4 address read as it is, without a resolver.
+std::shared_ptr<const HostLookup> dottedAddress(const std::string& host) {
+    in_addr address{};
+    if (inet_aton(host.c_str(), &address) == 0)
+        return nullptr;
+    return std::make_shared<HostLookup>(HostLookup{host, {address.s_addr}});
+}
+
+// What a lookup thread hands back; shared, so that the thread may outlive
+// the wait for it.
+struct PendingLookup {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    std::shared_ptr<const HostLookup> result;
+};
 
 // Polls one socket for `events` until it is ready, the time is up or a cancel
 // arrives. Returns 1 ready, 0 timed out, -1 cancelled or failed.
@@ -49,7 +69,7 @@ int waitFor(int fd, short events, Clock::time_point deadline, const std::atomic<
         if (left <= 0)
             return 0;
         pollfd p{fd, events, 0};
-        const int n = poll(&p, 1, static_cast<int>(std::min<long long>(left, kSliceMs)));
+        const int n = poll(&p, 1, static_cast<int>(std::min<long long>(left, kSlice.count())));
         if (n > 0)
             return 1;
         if (n < 0 && errno != EINTR)
@@ -72,7 +92,6 @@ public:
             close(m_fd);
         m_out = TConnectHTTP::kNoSocket;
     }
-    int fd() const { return m_fd; }
 
 private:
     int m_fd;
@@ -81,89 +100,121 @@ private:
 
 }  // namespace
 
+PosixTransport::PosixTransport() : m_resolver(systemLookUp) {}
+
 TransportResult PosixTransport::converse(const std::string& host, uint16_t port,
                                          std::string_view request, char* buffer, size_t capacity,
                                          std::atomic<int>& socketOut,
                                          const std::atomic<bool>& cancel) {
     TransportResult result;
+    result.outcome = lookUp(host, result, cancel);
+    if (result.outcome != Outcome::Received)
+        return result;
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return result;  // SocketLayerFailed
+    if (fd < 0) {
+        result.outcome = Outcome::SocketLayerFailed;
+        return result;
+    }
     SocketGuard guard(fd, socketOut);
+    result.outcome = connectSocket(fd, *result.hostEntry, port, cancel);
+    if (result.outcome == Outcome::Received)
+        result.outcome = sendRequest(fd, request);
+    if (result.outcome == Outcome::Received)
+        result.outcome = receiveResponse(fd, buffer, capacity, result.received, cancel);
+    return result;
+}
 
+// The target's addresses into result.hostEntry; Received when there are some.
+Outcome PosixTransport::lookUp(const std::string& host, TransportResult& result,
+                               const std::atomic<bool>& cancel) {
+    if (host.empty())
+        return Outcome::LookupFailed;
+    if ((result.hostEntry = dottedAddress(host)))
+        return Outcome::Received;
+    auto pending = std::make_shared<PendingLookup>();
+    std::thread([pending, resolver = m_resolver, host] {
+        std::shared_ptr<const HostLookup> found = resolver(host);
+        std::lock_guard lock(pending->mutex);
+        pending->result = std::move(found);
+        pending->finished = true;
+        pending->done.notify_all();
+    }).detach();
+    const auto deadline = Clock::now() + m_connectTimeout;
+    std::unique_lock lock(pending->mutex);
+    while (!pending->finished) {
+        if (cancel.load())
+            return Outcome::Cancelled;
+        const auto now = Clock::now();
+        if (now >= deadline)
+            return Outcome::LookupTimedOut;
+        pending->done.wait_for(lock, std::min<Clock::duration>(deadline - now, kSlice));
+    }
+    result.hostEntry = pending->result;
+    return result.hostEntry ? Outcome::Received : Outcome::LookupFailed;
+}
+
+// Connects to the first address, waiting at most the connect time-out.
+Outcome PosixTransport::connectSocket(int fd, const HostLookup& target, uint16_t port,
+                                      const std::atomic<bool>& cancel) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
-    result.hostEntry = lookUp(host);
-    if (result.hostEntry) {
-        address.sin_addr.s_addr = result.hostEntry->addresses.front();
-    } else if (inet_aton(host.c_str(), &address.sin_addr) == 0) {
-        result.outcome = Outcome::LookupFailed;
-        return result;
-    }
-
+    address.sin_addr.s_addr = target.addresses.front();
     if (!setBlocking(fd, false))
-        return result;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        if (errno != EINPROGRESS) {
-            result.outcome = Outcome::ConnectFailed;
-            return result;
-        }
-        const int ready = waitFor(fd, POLLOUT, Clock::now() + m_connectTimeout, cancel);
-        if (ready <= 0) {
-            result.outcome = cancel.load() ? Outcome::Cancelled
-                             : ready == 0  ? Outcome::ConnectTimedOut
-                                           : Outcome::ConnectFailed;
-            return result;
-        }
-        int error = 0;
-        socklen_t length = sizeof error;
-        if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
-            result.outcome = Outcome::ConnectFailed;
-            return result;
-        }
-    }
+        return Outcome::SocketLayerFailed;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+        return Outcome::Received;
+    if (errno != EINPROGRESS)
+        return Outcome::ConnectFailed;
+    const int ready = waitFor(fd, POLLOUT, Clock::now() + m_connectTimeout, cancel);
+    if (ready <= 0)
+        return cancel.load() ? Outcome::Cancelled
+               : ready == 0  ? Outcome::ConnectTimedOut
+                             : Outcome::ConnectFailed;
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0)
+        return Outcome::ConnectFailed;
+    return Outcome::Received;
+}
 
-    // One blocking send: a short count fails the exchange, it is not continued.
+// One blocking send: a short count fails the exchange, it is not continued.
+Outcome PosixTransport::sendRequest(int fd, std::string_view request) {
     timeval sendTimeout{};
     sendTimeout.tv_sec = static_cast<time_t>(m_receiveTimeout.count() / 1000);
     sendTimeout.tv_usec = static_cast<suseconds_t>(m_receiveTimeout.count() % 1000 * 1000);
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
     if (!setBlocking(fd, true))
-        return result;
+        return Outcome::SocketLayerFailed;
     const ssize_t sent = send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-    if (sent < 0 || static_cast<size_t>(sent) != request.size()) {
-        result.outcome = Outcome::SendIncomplete;
-        return result;
-    }
+    if (sent < 0 || static_cast<size_t>(sent) != request.size())
+        return Outcome::SendIncomplete;
+    return Outcome::Received;
+}
 
-    size_t position = 0;
+// Reads until the peer closes, a receive fails or the buffer is full.
+Outcome PosixTransport::receiveResponse(int fd, char* buffer, size_t capacity, size_t& received,
+                                        const std::atomic<bool>& cancel) {
+    received = 0;
     for (;;) {
         const int ready = waitFor(fd, POLLIN, Clock::now() + m_receiveTimeout, cancel);
-        if (ready == 0) {
-            result.outcome = Outcome::ReceiveTimedOut;
-            return result;
-        }
+        if (ready == 0)
+            return Outcome::ReceiveTimedOut;
         if (ready < 0) {
-            if (cancel.load()) {
-                result.outcome = Outcome::Cancelled;
-                return result;
-            }
-            break;  // a failed wait ends the reading like a receive error
+            if (cancel.load())
+                return Outcome::Cancelled;
+            return Outcome::Received;  // a failed wait ends the reading like a receive error
         }
-        const size_t space = capacity - position;
-        const ssize_t n = recv(fd, buffer + position, space, 0);
+        const size_t space = capacity - received;
+        const ssize_t n = recv(fd, buffer + received, space, 0);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            break;  // closed, or an error whose bytes count as none
-        position += static_cast<size_t>(n);
+            return Outcome::Received;  // closed, or an error whose bytes count as none
+        received += static_cast<size_t>(n);
         if (static_cast<size_t>(n) == space)
-            break;  // the buffer is full
+            return Outcome::Received;  // the buffer is full
     }
-    result.outcome = Outcome::Received;
-    result.received = position;
-    return result;
 }
 
 }  // namespace mirvaly

@@ -20,7 +20,8 @@ struct TransportResult {
     enum class Outcome {
         Received,  // the response is in the buffer (perhaps 0 bytes)
         SocketLayerFailed,
-        LookupFailed,  // neither a resolvable name nor a dotted address
+        LookupFailed,    // neither a resolvable name nor a dotted address
+        LookupTimedOut,  // the name lookup took longer than the connect time-out
         ConnectFailed,
         ConnectTimedOut,
         SendIncomplete,   // the one send reported fewer bytes than the request has
@@ -36,12 +37,13 @@ class Transport {
 public:
     virtual ~Transport() = default;
 
-    // Connects to host:port (a name is looked up first, then the text is read
-    // as a dotted IPv4 address), sends `request` in one send, and receives into
+    // Connects to host:port (a dotted IPv4 address is taken as it is, a name
+    // is looked up), sends `request` in one send, and receives into
     // buffer[0, capacity) until the peer closes, a receive fails, or the buffer
     // is full. A receive error ends the reading like a close: what came before
     // it counts. `socketOut` holds the socket while it is open. `cancel`, when
-    // set by another thread, ends the call soon with Cancelled.
+    // set by another thread, ends the call soon with Cancelled, whatever it
+    // waits for (the name lookup included).
     virtual TransportResult converse(const std::string& host, uint16_t port,
                                      std::string_view request, char* buffer, size_t capacity,
                                      std::atomic<int>& socketOut,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "store/sql_words.h"
 
 namespace mirvaly {
 
@@ -17,10 +18,6 @@ struct Token {
     std::string raw;   // words as written
 };
 
-bool isWordChar(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || isDigit(c) || c == '_' || c == '$';
-}
-
 std::vector<Token> tokenize(std::string_view s) {
     std::vector<Token> tokens;
     size_t i = 0;
@@ -29,30 +26,15 @@ std::vector<Token> tokenize(std::string_view s) {
         if (isBlank(c)) {
             ++i;
         } else if (c == '\'' || c == '"') {
-            std::string value;
-            ++i;
-            while (i < s.size()) {
-                if (s[i] == c) {
-                    if (i + 1 < s.size() && s[i + 1] == c) {
-                        value += c;
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                value += s[i++];
-            }
+            std::string value = sqlQuotedContent(s, i);
+            const size_t end = sqlQuotedEnd(s, i);
+            i = end == std::string_view::npos ? s.size() : end;
             tokens.push_back({Token::Kind::Quoted, value, value});
-        } else if (isWordChar(c)) {
-            size_t start = i;
-            while (i < s.size() && isWordChar(s[i]))
-                ++i;
-            std::string raw(s.substr(start, i - start));
-            std::string upper = raw;
-            std::transform(upper.begin(), upper.end(), upper.begin(),
-                           [](char ch) { return (ch >= 'a' && ch <= 'z') ? ch - 'a' + 'A' : ch; });
-            tokens.push_back({Token::Kind::Word, upper, raw});
+        } else if (isSqlWordChar(c)) {
+            const size_t end = sqlWordEnd(s, i);
+            std::string raw(s.substr(i, end - i));
+            i = end;
+            tokens.push_back({Token::Kind::Word, sqlUpper(raw), raw});
         } else {
             tokens.push_back({Token::Kind::Symbol, std::string(1, c), std::string(1, c)});
             ++i;
@@ -105,6 +87,56 @@ private:
     size_t m_pos = 0;
 };
 
+// DEFAULT CHARACTER SET charset [COLLATION name], after DEFAULT.
+bool readDefaultCharacterSet(Reader& r, CreateDatabaseStatement& out) {
+    std::optional<std::string> value;
+    if (!r.word("CHARACTER") || !r.word("SET") || !(value = r.quotedOrWord()))
+        return false;
+    out.options.defaultCharset = *value;
+    if (!r.word("COLLATION"))
+        return true;
+    if (!(value = r.quotedOrWord()))
+        return false;
+    out.collation = *value;
+    return true;
+}
+
+// One clause after the file name into `out`; false when it is unknown or
+// breaks off.
+bool readClause(Reader& r, CreateDatabaseStatement& out) {
+    std::optional<std::string> value;
+    if (r.word("USER")) {
+        if (!(value = r.quotedOrWord()))
+            return false;
+        out.user = *value;
+    } else if (r.word("PASSWORD")) {
+        if (!(value = r.quotedOrWord()))
+            return false;
+        out.password = *value;
+    } else if (r.word("ROLE")) {
+        return r.quotedOrWord().has_value();
+    } else if (r.word("PAGE_SIZE")) {
+        r.symbol('=');
+        const std::optional<int> n = r.number();
+        if (!n)
+            return false;
+        out.options.pageSize = *n;
+    } else if (r.word("LENGTH")) {
+        r.symbol('=');
+        if (!r.number())
+            return false;
+        if (!r.word("PAGES"))
+            r.word("PAGE");
+    } else if (r.word("SET")) {
+        return r.word("NAMES") && r.quotedOrWord();
+    } else if (r.word("DEFAULT")) {
+        return readDefaultCharacterSet(r, out);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool parseCreateDatabase(std::string_view text, CreateDatabaseStatement& out, std::string& error) {
@@ -119,50 +151,9 @@ bool parseCreateDatabase(std::string_view text, CreateDatabaseStatement& out, st
         return false;
     }
     out.path = *path;
-    bool complete = true;  // false when a clause breaks off
-    while (!r.atEnd() && complete) {
-        complete = false;
-        std::optional<std::string> value;
-        if (r.word("USER")) {
-            if (!(value = r.quotedOrWord()))
-                break;
-            out.user = *value;
-        } else if (r.word("PASSWORD")) {
-            if (!(value = r.quotedOrWord()))
-                break;
-            out.password = *value;
-        } else if (r.word("ROLE")) {
-            if (!r.quotedOrWord())
-                break;
-        } else if (r.word("PAGE_SIZE")) {
-            r.symbol('=');
-            auto n = r.number();
-            if (!n)
-                break;
-            out.options.pageSize = *n;
-        } else if (r.word("LENGTH")) {
-            r.symbol('=');
-            if (!r.number())
-                break;
-            if (!r.word("PAGES"))
-                r.word("PAGE");
-        } else if (r.word("SET")) {
-            if (!r.word("NAMES") || !r.quotedOrWord())
-                break;
-        } else if (r.word("DEFAULT")) {
-            if (!r.word("CHARACTER") || !r.word("SET") || !(value = r.quotedOrWord()))
-                break;
-            out.options.defaultCharset = *value;
-            if (r.word("COLLATION")) {
-                if (!(value = r.quotedOrWord()))
-                    break;
-                out.collation = *value;
-            }
-        } else {
-            break;
-        }
-        complete = true;
-    }
+    bool complete = true;  // false when a clause breaks off or is unknown
+    while (!r.atEnd() && complete)
+        complete = readClause(r, out);
     if (!complete || !r.atEnd()) {
         error = "Unsupported clause in CREATE DATABASE at \"" + r.rest() + "\".";
         return false;

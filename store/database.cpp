@@ -7,6 +7,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "common/codec.h"
 #include "store/literal_binding.h"
 
 namespace mirvaly {
@@ -20,14 +21,17 @@ IMaster* master() {
     return m;
 }
 
-// The engine's own text for a failed status vector, lines joined by "\n".
+// The engine's own text for a failed status vector, lines joined by "\n", in
+// Windows-1251: the engine writes file paths and messages in the system's
+// encoding, while stored values it quotes come as the bytes they are.
 DatabaseError toError(IStatus* status) {
     char buf[4096];
     unsigned n = master()->getUtilInterface()->formatStatus(buf, sizeof buf, status);
     std::string text(buf, std::min<unsigned>(n, sizeof buf));
     while (!text.empty() && (text.back() == '\n' || text.back() == '\0'))
         text.pop_back();
-    return DatabaseError(text, static_cast<int>(isc_sqlcode(status->getErrors())));
+    return DatabaseError(systemTextToCp1251(text),
+                         static_cast<int>(isc_sqlcode(status->getErrors())));
 }
 
 // Runs `body`, turning the engine's exceptions into DatabaseError.

@@ -2,11 +2,14 @@
 
 // The local store: one attachment to a Firebird database file through the
 // embedded engine (no server process), and the one application transaction
-// that every window works in.
+// that every window works in. Including this header gives the whole store
+// vocabulary: Database, Value, Row, Date, QueryResult, CreateOptions and
+// DatabaseError.
 //
 // Contract:
 // - Every failure of the database layer throws DatabaseError carrying the
-//   engine's own message text (status vector formatted by the engine).
+//   engine's own message text (status vector formatted by the engine),
+//   converted to Windows-1251 here.
 // - Text travels as bytes: no character set is declared, so Windows-1251
 //   bytes are stored and read back exactly; blobs likewise, zero bytes included.
 // - NULL is kept distinct from the empty string in parameters and columns.
@@ -24,84 +27,17 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/date.h"
+#include "store/create_options.h"
+#include "store/database_error.h"
+#include "store/query_result.h"
+#include "store/value.h"
+
 namespace mirvaly {
-
-class DatabaseError : public std::runtime_error {
-public:
-    explicit DatabaseError(const std::string& message, int sqlCode = 0)
-        : std::runtime_error(message), m_sqlCode(sqlCode) {}
-    int sqlCode() const { return m_sqlCode; }
-
-private:
-    int m_sqlCode;
-};
-
-// A calendar date (SQL dialect 3 DATE: no time of day).
-struct Date {
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    friend bool operator==(const Date&, const Date&) = default;
-    friend auto operator<=>(const Date&, const Date&) = default;
-};
-
-// One parameter or column value.
-class Value {
-public:
-    enum class Kind { Null, Integer, Text, Date, Blob };
-
-    Value() = default;  // NULL
-    static Value null() { return Value(); }
-    static Value integer(int64_t v);
-    static Value text(std::string bytes);
-    static Value date(Date d);
-    // A TIMESTAMP: kind Date, with the time of day in milliseconds after
-    // midnight. TIMESTAMP columns read this way; a DATE has time 0.
-    static Value timestamp(Date d, int timeOfDayMs);
-    static Value blob(std::string bytes);
-
-    Kind kind() const { return m_kind; }
-    bool isNull() const { return m_kind == Kind::Null; }
-    // Integer columns (SMALLINT, INTEGER, BIGINT); a NULL reads as `orElse`.
-    int64_t asInteger(int64_t orElse = 0) const;
-    // Text and blob bytes; a NULL reads as "". Integers and dates as decimal
-    // text ("dd.mm.yyyy" for dates).
-    std::string asText() const;
-    Date asDate() const;                          // a NULL or non-date reads as {0, 0, 0}
-    int timeOfDayMs() const { return m_timeMs; }  // 0 unless a TIMESTAMP with a time
-
-    friend bool operator==(const Value&, const Value&) = default;
-
-private:
-    Kind m_kind = Kind::Null;
-    int64_t m_integer = 0;
-    std::string m_bytes;
-    Date m_date;
-    int m_timeMs = 0;
-};
-
-using Row = std::vector<Value>;
-
-struct QueryResult {
-    std::vector<std::string> columns;  // column aliases in upper case as the engine names them
-    std::vector<Row> rows;
-
-    // Index of a column by name (case-sensitive, as in `columns`); -1 when absent.
-    int column(std::string_view name) const;
-};
-
-// Physical settings of a new file; the defaults are those of the store.
-struct CreateOptions {
-    int sqlDialect = 3;
-    int pageSize = 0;            // 0: the engine's default
-    std::string defaultCharset;  // empty: none declared (the store's way)
-};
 
 class Database {
 public:

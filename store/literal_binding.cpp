@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "common/text.h"
+#include "store/sql_words.h"
 
 namespace mirvaly {
 
@@ -11,35 +12,6 @@ namespace {
 constexpr size_t kMaxTextLiteral = 32765;  // what a VARCHAR parameter holds
 constexpr size_t kMaxDigits = 18;          // fits a BIGINT
 
-bool isWordChar(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || isDigit(c) || c == '_' || c == '$';
-}
-
-bool equalsUpper(std::string_view s, std::string_view upper) {
-    if (s.size() != upper.size())
-        return false;
-    for (size_t i = 0; i < s.size(); ++i)
-        if (toUpper1251(s[i]) != upper[i])
-            return false;
-    return true;
-}
-
-// The end of the quoted string or identifier starting at `i` (one past its
-// closing quote); npos when it is not closed.
-size_t endOfQuoted(std::string_view s, size_t i) {
-    char q = s[i];
-    for (size_t j = i + 1; j < s.size(); ++j) {
-        if (s[j] != q)
-            continue;
-        if (j + 1 < s.size() && s[j + 1] == q) {
-            ++j;
-            continue;
-        }
-        return j + 1;
-    }
-    return std::string_view::npos;
-}
-
 // Where the top-level VALUES list opens: the "(" after the word VALUES.
 size_t openingOfValues(std::string_view s) {
     size_t i = 0;
@@ -47,17 +19,16 @@ size_t openingOfValues(std::string_view s) {
     while (i < s.size()) {
         char c = s[i];
         if (c == '\'' || c == '"') {
-            i = endOfQuoted(s, i);
+            i = sqlQuotedEnd(s, i);
             if (i == std::string_view::npos)
                 return i;
         } else if (c == '(' || c == ')') {
             depth += c == '(' ? 1 : -1;
             ++i;
-        } else if (isWordChar(c)) {
-            size_t start = i;
-            while (i < s.size() && isWordChar(s[i]))
-                ++i;
-            if (depth == 0 && equalsUpper(s.substr(start, i - start), "VALUES")) {
+        } else if (isSqlWordChar(c)) {
+            const size_t start = i;
+            i = sqlWordEnd(s, i);
+            if (depth == 0 && isSqlKeyword(s.substr(start, i - start), "VALUES")) {
                 while (i < s.size() && isBlank(s[i]))
                     ++i;
                 return i < s.size() && s[i] == '(' ? i : std::string_view::npos;
@@ -89,7 +60,7 @@ bool splitList(std::string_view s, size_t open, std::vector<Element>& elements) 
     while (i < s.size()) {
         char c = s[i];
         if (c == '\'' || c == '"') {
-            i = endOfQuoted(s, i);
+            i = sqlQuotedEnd(s, i);
             if (i == std::string_view::npos)
                 return false;
             continue;
@@ -111,13 +82,8 @@ bool splitList(std::string_view s, size_t open, std::vector<Element>& elements) 
 }
 
 std::optional<Value> literalValue(std::string_view e) {
-    if (e.size() >= 2 && e.front() == '\'' && endOfQuoted(e, 0) == e.size()) {
-        std::string text;
-        for (size_t i = 1; i + 1 < e.size(); ++i) {
-            text += e[i];
-            if (e[i] == '\'')
-                ++i;  // the second of a doubled quote
-        }
+    if (e.size() >= 2 && e.front() == '\'' && sqlQuotedEnd(e, 0) == e.size()) {
+        std::string text = sqlQuotedContent(e, 0);
         if (text.size() > kMaxTextLiteral)
             return std::nullopt;
         return Value::text(std::move(text));
@@ -137,7 +103,7 @@ std::optional<Value> literalValue(std::string_view e) {
 bool hasCommentOrMarker(std::string_view s) {
     for (size_t i = 0; i + 1 < s.size(); ++i) {
         if (s[i] == '\'' || s[i] == '"') {
-            size_t end = endOfQuoted(s, i);
+            size_t end = sqlQuotedEnd(s, i);
             if (end == std::string_view::npos)
                 return false;
             i = end - 1;
@@ -152,10 +118,8 @@ bool hasCommentOrMarker(std::string_view s) {
 }  // namespace
 
 std::optional<BoundStatement> bindInsertLiterals(std::string_view statement) {
-    size_t i = 0;
-    while (i < statement.size() && isWordChar(statement[i]))
-        ++i;
-    if (!equalsUpper(statement.substr(0, i), "INSERT") || hasCommentOrMarker(statement))
+    const size_t firstWordEnd = sqlWordEnd(statement, 0);
+    if (!isSqlKeyword(statement.substr(0, firstWordEnd), "INSERT") || hasCommentOrMarker(statement))
         return std::nullopt;
     size_t open = openingOfValues(statement);
     if (open == std::string_view::npos)

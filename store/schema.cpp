@@ -1,26 +1,13 @@
 #include "store/schema.h"
 
 #include "store/script_runner.h"
+#include "store/sql_text.h"
 
 namespace mirvaly {
 
-namespace {
-
-std::string quoted(const std::string& text) {
-    std::string q = "'";
-    for (char c : text) {
-        q += c;
-        if (c == '\'')
-            q += '\'';
-    }
-    return q + "'";
-}
-
-}  // namespace
-
 std::vector<std::string> creationScript(const std::string& path) {
     return {
-        "CREATE DATABASE " + quoted(path) + " USER 'SYSDBA' PASSWORD 'wintercap';",
+        "CREATE DATABASE " + sqlTextLiteral(path) + " USER 'SYSDBA' PASSWORD 'wintercap';",
         "CREATE GENERATOR GEN_P_ID;",
         "CREATE GENERATOR GEN_SOKR_ID;",
         "CREATE TABLE PROGRAM (",

@@ -73,53 +73,60 @@ ScriptOutcome ScriptRunner::run(const std::string& script) {
     while (splitter.next(st)) {
         if (st.kind == StatementKind::Unrecognised ||
             (st.kind == StatementKind::CreateDatabase && !m_allowCreateDatabase)) {
-            outcome.end = ScriptOutcome::End::Unrecognised;
-            outcome.stopStatement = std::string(st.text);
-            outcome.stopLine = st.line;
+            stopAt(outcome, ScriptOutcome::End::Unrecognised, st);
             return outcome;
         }
         try {
-            switch (st.kind) {
-                case StatementKind::Data:
-                    if (m_bindLiterals)
-                        attached(m_database).executeScriptData(st.text);
-                    else
-                        attached(m_database).execute(st.text);
-                    break;
-                case StatementKind::Definition:
-                    attached(m_database).executeDefinition(st.text);
-                    break;
-                case StatementKind::CreateDatabase:
-                    createDatabase(m_database, st.text, dialect);
-                    break;
-                case StatementKind::Commit:
-                    // Definitions are committed as they run; only the
-                    // application transaction can have anything pending.
-                    attached(m_database).commit();
-                    break;
-                case StatementKind::Rollback:
-                    attached(m_database).rollback();
-                    break;
-                case StatementKind::SetDialect:
-                    dialect = dialectOf(st.text);
-                    if (m_database)
-                        m_database->setSqlDialect(dialect);
-                    break;
-                case StatementKind::SetTerm:  // applied by the splitter
-                case StatementKind::Option:   // AUTODDL, NAMES, STATISTICS: nothing to do here
-                case StatementKind::Unrecognised:
-                    break;
-            }
+            runStatement(st, dialect);
         } catch (const DatabaseError& e) {
-            outcome.end = ScriptOutcome::End::Rejected;
-            outcome.stopStatement = std::string(st.text);
-            outcome.stopLine = st.line;
+            stopAt(outcome, ScriptOutcome::End::Rejected, st);
             outcome.error = e.what();
             return outcome;
         }
         ++outcome.executed;
     }
     return outcome;
+}
+
+void ScriptRunner::stopAt(ScriptOutcome& outcome, ScriptOutcome::End end,
+                          const ScriptStatement& st) {
+    outcome.end = end;
+    outcome.stopStatement = std::string(st.text);
+    outcome.stopLine = st.line;
+}
+
+void ScriptRunner::runStatement(const ScriptStatement& st, int& dialect) {
+    switch (st.kind) {
+        case StatementKind::Data:
+            if (m_bindLiterals)
+                attached(m_database).executeScriptData(st.text);
+            else
+                attached(m_database).execute(st.text);
+            break;
+        case StatementKind::Definition:
+            attached(m_database).executeDefinition(st.text);
+            break;
+        case StatementKind::CreateDatabase:
+            createDatabase(m_database, st.text, dialect);
+            break;
+        case StatementKind::Commit:
+            // Definitions are committed as they run; only the application
+            // transaction can have anything pending.
+            attached(m_database).commit();
+            break;
+        case StatementKind::Rollback:
+            attached(m_database).rollback();
+            break;
+        case StatementKind::SetDialect:
+            dialect = dialectOf(st.text);
+            if (m_database)
+                m_database->setSqlDialect(dialect);
+            break;
+        case StatementKind::SetTerm:  // applied by the splitter
+        case StatementKind::Option:   // AUTODDL, NAMES, STATISTICS: nothing to do here
+        case StatementKind::Unrecognised:
+            break;
+    }
 }
 
 }  // namespace mirvaly

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "store/database.h"
+#include "store/script_splitter.h"
 
 namespace mirvaly {
 
@@ -69,6 +70,10 @@ public:
     void setAllowCreateDatabase(bool on) { m_allowCreateDatabase = on; }
 
 private:
+    static void stopAt(ScriptOutcome& outcome, ScriptOutcome::End end, const ScriptStatement& st);
+    // Runs one statement the runner knows; `dialect` follows SET SQL DIALECT.
+    void runStatement(const ScriptStatement& st, int& dialect);
+
     std::unique_ptr<Database>& m_database;
     bool m_bindLiterals = true;
     bool m_allowCreateDatabase = true;

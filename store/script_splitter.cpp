@@ -3,46 +3,16 @@
 #include <algorithm>
 
 #include "common/text.h"
+#include "store/sql_words.h"
 
 namespace mirvaly {
-
-namespace {
-
-bool isWordChar(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || isDigit(c) || c == '_' || c == '$';
-}
-
-char upperAscii(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-// Walks the leading words of a statement: calls `onWord(word, end)` for each,
-// stopping when it returns false, at a character that is neither a word
-// character nor a blank, or at the end.
-template <typename F>
-void forEachWord(std::string_view text, F&& onWord) {
-    size_t i = 0;
-    for (;;) {
-        while (i < text.size() && isBlank(text[i]))
-            ++i;
-        size_t start = i;
-        while (i < text.size() && isWordChar(text[i]))
-            ++i;
-        if (i == start || !onWord(text.substr(start, i - start), i))
-            return;
-    }
-}
-
-}  // namespace
 
 std::vector<std::string> firstWords(std::string_view text, size_t count) {
     std::vector<std::string> words;
     if (count == 0)
         return words;
-    forEachWord(text, [&](std::string_view w, size_t) {
-        std::string u(w);
-        std::transform(u.begin(), u.end(), u.begin(), upperAscii);
-        words.push_back(std::move(u));
+    forEachLeadingWord(text, [&](std::string_view w, size_t) {
+        words.push_back(sqlUpper(w));
         return words.size() < count;
     });
     return words;
@@ -50,7 +20,11 @@ std::vector<std::string> firstWords(std::string_view text, size_t count) {
 
 StatementKind classifyStatement(std::string_view text) {
     std::vector<std::string> w = firstWords(text, 3);
-    auto word = [&](size_t i) -> std::string_view { return i < w.size() ? w[i] : ""; };
+    // A view of the word itself: a conditional mixing the string and a literal
+    // would make a temporary copy and leave the view dangling.
+    auto word = [&](size_t i) -> std::string_view {
+        return i < w.size() ? std::string_view(w[i]) : std::string_view();
+    };
     std::string_view first = word(0);
     if (first == "CREATE")
         return (word(1) == "DATABASE" || word(1) == "SCHEMA") ? StatementKind::CreateDatabase
@@ -83,7 +57,7 @@ StatementKind classifyStatement(std::string_view text) {
 std::string_view setTermArgument(std::string_view text) {
     size_t afterTerm = std::string_view::npos;
     int n = 0;
-    forEachWord(text, [&](std::string_view, size_t end) {
+    forEachLeadingWord(text, [&](std::string_view, size_t end) {
         if (++n < 2)
             return true;
         afterTerm = end;
@@ -129,8 +103,8 @@ bool ScriptSplitter::next(ScriptStatement& out) {
         while (i < m_script.size()) {
             char c = m_script[i];
             if (c == '\'' || c == '"') {
-                size_t close = m_script.find(c, i + 1);
-                i = close == std::string_view::npos ? m_script.size() : close + 1;
+                const size_t close = sqlQuotedEnd(m_script, i);
+                i = close == std::string_view::npos ? m_script.size() : close;
             } else if (c == '/' && i + 1 < m_script.size() && m_script[i + 1] == '*') {
                 size_t close = m_script.find("*/", i + 2);
                 i = close == std::string_view::npos ? m_script.size() : close + 2;

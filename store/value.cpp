@@ -1,7 +1,6 @@
-#include <algorithm>
-#include <cstdio>
+#include "store/value.h"
 
-#include "store/database.h"
+#include <cstdio>
 
 namespace mirvaly {
 
@@ -50,10 +49,9 @@ std::string Value::asText() const {
         case Kind::Integer:
             return std::to_string(m_integer);
         case Kind::Date: {
-            char buf[40];
-            std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", m_date.day, m_date.month, m_date.year);
-            std::string s = buf;
-            if (m_timeMs != 0) {  // as the Delphi run time shows a date-time: no time when midnight
+            std::string s = formatDate(m_date);
+            if (m_timeMs != 0) {  // a date-time shows no time at midnight
+                char buf[40];
                 int t = m_timeMs / 1000;
                 std::snprintf(buf, sizeof buf, " %d:%02d:%02d", t / 3600, t / 60 % 60, t % 60);
                 s += buf;
@@ -69,11 +67,6 @@ std::string Value::asText() const {
 
 Date Value::asDate() const {
     return m_kind == Kind::Date ? m_date : Date{};
-}
-
-int QueryResult::column(std::string_view name) const {
-    auto it = std::find(columns.begin(), columns.end(), name);
-    return it == columns.end() ? -1 : static_cast<int>(it - columns.begin());
 }
 
 }  // namespace mirvaly

@@ -8,6 +8,7 @@
 // included, as the program takes it), 1 a rejected statement or a database
 // error, 2 bad arguments.
 
+#include <clocale>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -99,6 +100,9 @@ int dispatch(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The engine reads file names in the locale's encoding: without the
+    // environment's locale a path with letters beyond ASCII cannot be opened.
+    std::setlocale(LC_ALL, "");
     int rc;
     try {
         rc = dispatch(argc, argv);

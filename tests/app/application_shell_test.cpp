@@ -9,24 +9,23 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <thread>
 
-#include "app/qsettings_config_store.h"
-#include "app_fixtures.h"
 #include "common/codec.h"
-#include "common/keyboard_layout.h"
+#include "common/qsettings_config_store.h"
 #include "store/schema.h"
+#include "tests/support/platform_fakes.h"
 #include "tests/support/scripted_prompts.h"
+#include "tests/support/temp_folder.h"
 
 namespace mirvaly::test {
 namespace {
 
 namespace fs = std::filesystem;
 using Kind = RecordedPrompt::Kind;
-
-const auto* const engine = ::testing::AddGlobalTestEnvironment(new EngineShutdown);
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -65,6 +64,7 @@ TEST(ApplicationShell, FirstStartCreatesTheStoreAndEndsThenTheSecondStartOpensIt
         EXPECT_EQ(first.prompts.recorded[0].kind, Kind::Inform);
         EXPECT_EQ(first.prompts.recorded[0].text, cp("Запустите программу еще раз!"));
         EXPECT_EQ(first.prompts.recorded[0].caption, cp("Создание базы данных."));
+        EXPECT_TRUE(first.prompts.recorded[0].topmost);
         EXPECT_FALSE(first.shell.show());
     }
     EXPECT_TRUE(fs::exists(folder / "OSL.gdb"));
@@ -410,18 +410,6 @@ TEST(PlatformLayers, ProcessListFindsThisProcess) {
     const std::string own = fs::read_symlink("/proc/self/exe").filename().string();
     EXPECT_GE(countInstances(*processes, own), 1);
     EXPECT_EQ(countInstances(*processes, own + "-which-does-not-run"), 0);
-}
-
-TEST(PlatformLayers, KeyboardLayoutRestoresTheNameItWasGiven) {
-    auto layout = systemKeyboardLayout();
-    const std::string saved = layout->activeLayoutName();
-    EXPECT_EQ(saved.size(), 8u);
-    ASSERT_TRUE(layout->activate(kRussianLayout));
-    EXPECT_EQ(layout->activeLayoutName(), kRussianLayout);
-    ASSERT_TRUE(layout->activate("00000409"));
-    EXPECT_EQ(layout->activeLayoutName(), "00000409");
-    layout->activate(saved);
-    EXPECT_EQ(layout->activeLayoutName(), saved);
 }
 
 TEST(ApplicationShell, NameTablesStartOnMondayAndJanuary) {

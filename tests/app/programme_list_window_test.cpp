@@ -18,14 +18,15 @@
 #include <QToolTip>
 #include <QtTest>
 
-#include "app/message_box_prompts_window.h"
 #include "app/programme_list_window.h"
-#include "app/qt_text.h"
 #include "app/status_box_window.h"
-#include "app_fixtures.h"
 #include "common/codec.h"
+#include "common/message_box_prompts_window.h"
+#include "common/qt_text.h"
 #include "store/schema.h"
+#include "tests/support/programme_inserters.h"
 #include "tests/support/scripted_prompts.h"
+#include "tests/support/temp_folder.h"
 
 using namespace mirvaly;
 using namespace mirvaly::test;
@@ -271,6 +272,8 @@ private slots:
         QCOMPARE(m_prompts.recorded[0].text, cp("Автообновление отключено."));
         QCOMPARE(m_prompts.recorded[1].text, cp("Автообновление включено."));
         QCOMPARE(m_prompts.recorded[1].caption, std::string("Mirvaly"));
+        // Plain confirmations, not the topmost boxes of the service client.
+        QVERIFY(!m_prompts.recorded[0].topmost && !m_prompts.recorded[1].topmost);
     }
 
     void statusColoursAsDrawn() {
@@ -345,7 +348,7 @@ private slots:
         auto openRow = [&](int64_t key) {
             grid->setCurrentIndex(grid->model()->index(rowOfKey(key), 2));
             m_prompts.recorded.clear();
-            m_window->button4Click();
+            m_window->openCurrentProgramme();
         };
         openRow(340);
         QCOMPARE(m_prompts.recorded.size(), size_t(1));
@@ -378,7 +381,7 @@ private slots:
         m_db->execute("delete from PROGRAM");
         m_window->start();
         QCOMPARE(child<QComboBox>("ComboBox1")->count(), 0);
-        m_window->button4Click();
+        m_window->openCurrentProgramme();
         QCOMPARE(m_prompts.recorded.size(), size_t(1));
         QCOMPARE(m_prompts.recorded[0].text, cp("Программа еще не загружена с сервера."));
     }
@@ -413,7 +416,7 @@ private slots:
                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
         selection->select(grid->model()->index(1, 0),
                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        QCOMPARE(m_window->markedRows(), (std::vector<int>{1, 3}));
+        QCOMPARE(m_window->programmeList().markedRows(), (std::vector<int>{1, 3}));
 
         grid->setCurrentIndex(grid->model()->index(4, 0));
         m_window->programmeList().savePosition();
@@ -526,52 +529,6 @@ private slots:
         refresh.busy = false;
         QTRY_VERIFY(!m_window->isVisible());
         QCOMPARE(closeSteps, 1);
-    }
-
-    void messageBoxesShowTheirTextCaptionAndButtons() {
-        MessageBoxPrompts prompts;
-        QString text, caption;
-        bool topmost = false;
-        QMessageBox::StandardButtons buttons;
-        QStringList buttonTexts;
-        auto answer = [&](QMessageBox::StandardButton button) {
-            QTimer::singleShot(50, [&, button] {
-                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                if (!box)
-                    return;
-                text = box->text();
-                caption = box->windowTitle();
-                topmost = box->windowFlags() & Qt::WindowStaysOnTopHint;
-                buttons = box->standardButtons();
-                buttonTexts.clear();
-                for (auto* b : box->buttons())
-                    buttonTexts << b->text();
-                buttonTexts.sort();
-                box->button(button)->click();
-            });
-        };
-        answer(QMessageBox::Ok);
-        prompts.inform(cp("Запустите программу еще раз!"), cp("Создание базы данных."),
-                       PromptIcon::None, true);
-        QCOMPARE(text, u("Запустите программу еще раз!"));
-        QCOMPARE(caption, u("Создание базы данных."));
-        QVERIFY(topmost);
-        QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-
-        answer(QMessageBox::No);
-        QVERIFY(!prompts.askYesNo(cp("Вопрос?"), cp("Обновление данных.")));
-        QCOMPARE(buttons, QMessageBox::Yes | QMessageBox::No);
-        QCOMPARE(buttonTexts, (QStringList{u("Да"), u("Нет")}));
-
-        answer(QMessageBox::Cancel);
-        QCOMPARE(prompts.askYesNoCancel(cp("Сохранить?"), cp("Mirvaly")), PromptAnswer::Cancel);
-        QCOMPARE(buttonTexts, (QStringList{u("Да"), u("Нет"), u("Отмена")}));
-
-        answer(QMessageBox::Ok);
-        prompts.showError("lock time-out on wait transaction");
-        QCOMPARE(caption, u("Mirvaly"));
-        QCOMPARE(text, u("lock time-out on wait transaction"));
-        QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     }
 };
 

@@ -11,10 +11,10 @@
 #include <fstream>
 #include <string>
 
-#include "app/qsettings_config_store.h"
 #include "app/termination_signals.h"
-#include "app_fixtures.h"
+#include "common/qsettings_config_store.h"
 #include "store/schema.h"
+#include "tests/support/temp_folder.h"
 
 using namespace mirvaly;
 using namespace mirvaly::test;

@@ -32,12 +32,6 @@ TEST(ParseKeys, SkipsWhatIsNotANumber) {
     EXPECT_EQ(parseKeys("5,3,x,,7"), (std::set<int64_t>{3, 5, 7}));
 }
 
-TEST(SqlText, DoublesQuotes) {
-    EXPECT_EQ(sqlText("it's"), "'it''s'");
-    EXPECT_EQ(sqlText(""), "''");
-    EXPECT_EQ(sqlText("\"a;b\""), "'\"a;b\"'");
-}
-
 // What the client makes of a reply body behind a status line and headers of
 // the shortest length the service sends.
 protocol::ResponseMeaning clientView(const std::string& body) {

@@ -6,6 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -43,6 +46,17 @@ public:
             allOnCallingThread = false;
         ScriptedPrompts::inform(text, caption, icon, topmost);
     }
+};
+
+// An exchange whose pump cancels it at its fifth call.
+struct CancellingExchange {
+    CancellingExchange(Transport& transport, UserPrompts& prompts)
+        : exchange(transport, prompts, [this] {
+              if (++pumps == 5)
+                  exchange.cancel();
+          }) {}
+    int pumps = 0;
+    Exchange exchange;
 };
 
 class ExchangeLoopback : public ::testing::Test {
@@ -162,17 +176,93 @@ TEST_F(ExchangeLoopback, CancelFromThePumpEndsARunningExchange) {
         c.readRequest();
         c.waitForPeerClose(10s);
     });
-    int cancellingPumps = 0;
-    Exchange* self = nullptr;
-    Exchange cancelling(transport, prompts, [&] {
-        if (++cancellingPumps == 5)
-            self->cancel();
-    });
-    self = &cancelling;
+    CancellingExchange cancelling(transport, prompts);
     record.Host = server.hostAndPort();
     transport.setReceiveTimeout(20s);
-    EXPECT_EQ(cancelling(record), -1);
-    EXPECT_GE(cancellingPumps, 5);
+    EXPECT_EQ(cancelling.exchange(record), -1);
+    EXPECT_GE(cancelling.pumps, 5);
+}
+
+// A cancel that comes before the exchange starts (from the pump between two
+// exchanges, say) ends that exchange before it connects; the one after runs.
+TEST_F(ExchangeLoopback, CancelBeforeTheExchangeStartsEndsThatExchange) {
+    LoopbackServer server([&](LoopbackConnection& c) {
+        c.readRequest();
+        c.send(okResponse(kOpen + "R" + kClose));
+    });
+    record.Host = server.hostAndPort();
+    record.Reply = "left over";
+    exchange.cancel();
+    EXPECT_EQ(exchange(record), -1);
+    EXPECT_EQ(record.Reply, "");
+    EXPECT_EQ(record.RequestText, protocol::buildRequest(record, "1765432107"));
+    EXPECT_EQ(server.accepted(), 0);
+    EXPECT_EQ(exchange(record), 1);
+    EXPECT_EQ(record.Reply, "R");
+    EXPECT_EQ(server.accepted(), 1);
+}
+
+// A resolver that does not answer until the test ends, as a hung name
+// server does.
+class HungResolver {
+public:
+    HungResolver() : m_gate(std::make_shared<Gate>()) {}
+    ~HungResolver() {
+        std::lock_guard lock(m_gate->mutex);
+        m_gate->open = true;
+        m_gate->opened.notify_all();
+    }
+    PosixTransport::Resolver resolver() const {
+        return [gate = m_gate](const std::string&) -> std::shared_ptr<const HostLookup> {
+            std::unique_lock lock(gate->mutex);
+            ++gate->asked;
+            gate->opened.wait(lock, [&] { return gate->open; });
+            return nullptr;
+        };
+    }
+    int asked() const {
+        std::lock_guard lock(m_gate->mutex);
+        return m_gate->asked;
+    }
+
+private:
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false;
+        int asked = 0;
+    };
+    std::shared_ptr<Gate> m_gate;
+};
+
+// The name lookup is under the connect time-out and the cancel like the
+// connect itself, and the window keeps being pumped while it waits.
+TEST_F(ExchangeLoopback, HungNameLookupEndsAtTheConnectTimeoutOrACancel) {
+    HungResolver hung;
+    transport.setResolver(hung.resolver());
+    transport.setConnectTimeout(300ms);
+    record.Host = "service.example";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(exchange(record), -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_EQ(record.HostEntry, nullptr);
+    EXPECT_GT(pumps, 0);
+
+    transport.setConnectTimeout(60s);
+    CancellingExchange cancelling(transport, prompts);
+    const auto again = std::chrono::steady_clock::now();
+    EXPECT_EQ(cancelling.exchange(record), -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - again, 5s);
+    EXPECT_EQ(hung.asked(), 2);
+
+    // A dotted address needs no resolver.
+    LoopbackServer server([&](LoopbackConnection& c) {
+        c.readRequest();
+        c.send(okResponse(kOpen + "R" + kClose));
+    });
+    record.Host = server.hostAndPort();
+    EXPECT_EQ(exchange(record), 1);
+    EXPECT_EQ(hung.asked(), 2);
 }
 
 TEST_F(ExchangeLoopback, ExceptionFromThePumpEndsTheExchangeAndReachesTheCaller) {

@@ -172,6 +172,18 @@ TEST(Database, OpenAndCreateRefuseWithTheEnginesText) {
     } catch (const DatabaseError& e) {
         EXPECT_NE(std::string(e.what()).find("missing.gdb"), std::string::npos) << e.what();
     }
+    // A path the file system holds in UTF-8 reaches the message as
+    // Windows-1251, like every other text shown to the person.
+    const std::string folder = db.folder() + "/" + std::string("Папка");
+    std::filesystem::create_directory(folder);
+    try {
+        Database::open(folder + "/missing.gdb");
+        FAIL();
+    } catch (const DatabaseError& e) {
+        const std::string text = e.what();
+        EXPECT_NE(text.find(cp("Папка") + "/missing.gdb"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Папка"), std::string::npos) << text;
+    }
     db.close();
     try {
         Database::create(db.path());
@@ -250,6 +262,7 @@ TEST(Value, TextForms) {
     EXPECT_EQ(Value().asText(), "");
     EXPECT_EQ(Value::integer(-12).asText(), "-12");
     EXPECT_EQ(Value::date({2024, 3, 5}).asText(), "05.03.2024");
+    EXPECT_EQ(Value::timestamp({2024, 3, 5}, 3723000).asText(), "05.03.2024 1:02:03");
     EXPECT_EQ(Value::text("x").asInteger(9), 9);
     EXPECT_EQ(Value().asInteger(), 0);
     EXPECT_EQ(Value::text("x").asDate(), Date{});

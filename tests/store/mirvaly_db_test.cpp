@@ -106,6 +106,21 @@ TEST_F(Tool, CreateBuildsTheProgramsSchema) {
     EXPECT_NE(r.output.find("tool.gdb"), std::string::npos) << r.output;
 }
 
+// The engine reads file names in the locale's encoding; the tool takes the
+// environment's, as a desktop session gives it.
+TEST_F(Tool, CreateTakesAFolderNamedInCyrillic) {
+    const std::string cyrillic = folder + "/" + std::string("Архив");
+    std::filesystem::create_directory(cyrillic);
+    Result r = runCommand("LC_ALL=C.UTF-8 " + std::string(MIRVALY_DB_TOOL) + " create " +
+                          quoted(cyrillic + "/OSL.gdb"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(Database::open(cyrillic + "/OSL.gdb")
+                  ->query("select count(*) from PROGRAM")
+                  .rows.at(0)
+                  .at(0),
+              Value::integer(0));
+}
+
 TEST_F(Tool, RunReportsTheOutcomeAndCommits) {
     createStore(file("s.gdb"))->close();
     struct Case {

@@ -4,20 +4,14 @@
 // createStore (the program's own creation script), attached and ready. The
 // destructor closes the attachment (committing, as the program does) and
 // removes the folder with everything in it.
-//
-// Linking this fixture also registers a test environment that shuts the
-// embedded engine down after the last test.
 
 #include <memory>
 #include <string>
 
 #include "store/database.h"
+#include "tests/support/temp_folder.h"
 
 namespace mirvaly::test {
-
-// A new empty folder under the system's temporary directory; the caller
-// removes it.
-std::string makeTempFolder(const std::string& prefix = "mirvaly-test-");
 
 class TempDatabase {
 public:
@@ -32,7 +26,7 @@ public:
     // attachment; it may be empty after close().
     std::unique_ptr<Database>& holder() { return m_db; }
 
-    const std::string& folder() const { return m_folder; }
+    const std::string& folder() const { return m_folder.path(); }
     const std::string& path() const { return m_path; }  // folder + "/OSL.gdb"
 
     // Closes the attachment (committing) and attaches again: what a new
@@ -42,7 +36,7 @@ public:
     void close();
 
 private:
-    std::string m_folder;
+    TempFolder m_folder;
     std::string m_path;
     std::unique_ptr<Database> m_db;
 };

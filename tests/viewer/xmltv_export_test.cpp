@@ -20,17 +20,6 @@ namespace {
 using test::RecordedPrompt;
 using test::ScriptedPrompts;
 
-// Scripted prompts that also keep the save dialog's default name and filter.
-struct NamingPrompts : ScriptedPrompts {
-    std::string suggestedName, filter;
-    std::optional<std::string> chooseSaveFile(const std::string& title, const std::string& name,
-                                              const std::string& f) override {
-        suggestedName = name;
-        filter = f;
-        return ScriptedPrompts::chooseSaveFile(title, name, f);
-    }
-};
-
 GridRow item(const char* number, const char* time, const char* title, const char* channel) {
     return {number, "04.08.2025", time, cp(title), "", "", cp(channel)};
 }
@@ -99,7 +88,7 @@ TEST(XmltvExport, WhatThePersonIsAskedAndTold) {
         ProgrammeDocument document;
         document.setName(cp("(R) Мир/Европа"));
         document.setRows(c.rows);
-        NamingPrompts prompts;
+        ScriptedPrompts prompts;
         prompts.savePaths.push_back(c.path);
         EXPECT_EQ(exportDocumentAsXmltv(document, prompts), c.outcome);
         std::vector<std::string> told;
@@ -112,8 +101,11 @@ TEST(XmltvExport, WhatThePersonIsAskedAndTold) {
         EXPECT_EQ(told, c.told);
         EXPECT_EQ(prompts.savePaths.empty(), c.asked);
         if (c.asked) {
-            EXPECT_EQ(cp1251ToUtf8(prompts.suggestedName), "(R) Мир_Европа.xml");
-            EXPECT_EQ(prompts.filter, "XMLTV (*.xml)");
+            ASSERT_FALSE(prompts.recorded.empty());
+            const RecordedPrompt& dialog = prompts.recorded.front();
+            EXPECT_EQ(dialog.kind, RecordedPrompt::Kind::SaveFile);
+            EXPECT_EQ(cp1251ToUtf8(dialog.suggestedName), "(R) Мир_Европа.xml");
+            EXPECT_EQ(dialog.filter, "XMLTV (*.xml)");
         }
         EXPECT_EQ(std::filesystem::exists(written), c.outcome == XmltvExportOutcome::Written);
     }

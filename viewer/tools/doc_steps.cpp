@@ -37,7 +37,11 @@ PromptAnswer StderrPrompts::askYesNoCancel(const std::string& text, const std::s
 }
 
 std::optional<std::string> StderrPrompts::chooseSaveFile(const std::string&, const std::string&,
-                                                         const std::string&) {
+                                                         const std::string&, const std::string&) {
+    return std::nullopt;
+}
+
+std::optional<std::string> StderrPrompts::chooseFolder(const std::string&, const std::string&) {
     return std::nullopt;
 }
 

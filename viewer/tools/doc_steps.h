@@ -62,9 +62,13 @@ public:
                 bool topmost) override;
     bool askYesNo(const std::string& text, const std::string& caption) override;
     PromptAnswer askYesNoCancel(const std::string& text, const std::string& caption) override;
+    using UserPrompts::chooseSaveFile;
     std::optional<std::string> chooseSaveFile(const std::string& title,
                                               const std::string& suggestedName,
-                                              const std::string& filter) override;
+                                              const std::string& filter,
+                                              const std::string& startFolder) override;
+    std::optional<std::string> chooseFolder(const std::string& title,
+                                            const std::string& startFolder) override;
     void showError(const std::string& text) override;
 
 private:
