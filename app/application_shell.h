@@ -20,20 +20,12 @@
 #include "common/app_settings.h"
 #include "common/config_store.h"
 #include "common/process_list.h"
+#include "common/program_files.h"
 #include "common/program_launcher.h"
 #include "common/user_prompts.h"
 #include "store/database.h"
 
 namespace mirvaly {
-
-// The program's own file name and the file the self-update downloads.
-#ifdef _WIN32
-inline constexpr const char* kExecutableFileName = "Mirvaly.exe";
-#else
-inline constexpr const char* kExecutableFileName = "Mirvaly";
-#endif
-inline constexpr const char* kUpdateFileName = "new.exe";
-inline constexpr const char* kStoreFileName = "OSL.gdb";
 
 struct ShellEnvironment {
     std::string executablePath;    // full path of the running executable
