@@ -15,14 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string directoryWithSeparator(const std::string& path) {
-    fs::path dir = fs::path(path).parent_path();
-    std::string text = dir.string();
-    if (text.empty() || text.back() != fs::path::preferred_separator)
-        text += fs::path::preferred_separator;
-    return text;
-}
-
 // File paths are in the system's encoding; messages are Windows-1251.
 std::string pathForDisplay(const std::string& path) {
     return systemTextToCp1251(path);
@@ -59,7 +51,7 @@ ApplicationShell::ApplicationShell(ShellEnvironment env) : m_env(std::move(env))
 ApplicationShell::~ApplicationShell() = default;
 
 bool ApplicationShell::construct() {
-    m_executableDir = directoryWithSeparator(m_env.executablePath);
+    m_executableDir = folderWithSeparator(m_env.executablePath);
     m_databasePath = m_executableDir + kStoreFileName;
     m_handOff = m_env.executablePath.find(kUpdateFileName) != std::string::npos;
     if (m_handOff)
