@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 
 #include "app/application_shell.h"
 #include "app/programme_list_window.h"
@@ -45,8 +46,14 @@ int runApplication(QApplication& app, MessageBoxPrompts& prompts) {
         shell.close();
         QCoreApplication::exit(0);
     });
+    // The self-update ends the application by closing the main window as the
+    // person would, once the refresh that ran it has returned.
+    auto endApplication = [&mainWindow] {
+        QTimer::singleShot(0, &mainWindow, [&mainWindow] { mainWindow.close(); });
+    };
     ServiceRefreshController refresh(shell.settings(), *shell.database(), mainWindow, prompts,
-                                     shell.executablePath(), {pumpQtEvents, localeShortDate});
+                                     shell.executablePath(),
+                                     {pumpQtEvents, localeShortDate, &launcher, endApplication});
     mainWindow.setRefreshController(&refresh);
     // The store is open, so the engine's own signal handlers are in place and
     // these replace them: a termination signal closes the window instead.
