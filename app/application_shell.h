@@ -11,6 +11,13 @@
 // messages have been shown already). The shell owns the store from a
 // successful show() until it is destroyed; close() ends the attachment
 // (committing) and leaves a closed Database in place.
+//
+// The hand-off: when the running executable's path contains "new.exe", it is
+// the downloaded update, started from the program's folder. construct() then
+// renames "new.exe" in the executable's folder over the program's own file
+// (kExecutableFileName), starts that from the same folder and returns false;
+// none of the rest of the start-up runs. A rename that fails leaves the old
+// program file as it was and says so.
 
 #include <functional>
 #include <memory>
@@ -28,8 +35,7 @@
 namespace mirvaly {
 
 struct ShellEnvironment {
-    std::string executablePath;    // full path of the running executable
-    std::string workingDirectory;  // the process's working folder
+    std::string executablePath;  // full path of the running executable
     ConfigStore& config;
     ProcessList& processes;
     ProgramLauncher& launcher;

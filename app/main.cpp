@@ -2,7 +2,6 @@
 // creates the main window and runs the message loop until it closes.
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QTimer>
 
@@ -28,7 +27,6 @@ int runApplication(QApplication& app, MessageBoxPrompts& prompts) {
     auto store = embeddedStoreOpener();
     ApplicationShell shell({
         QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString(),
-        QFile::encodeName(QDir::currentPath()).toStdString(),
         config,
         *processes,
         launcher,
