@@ -15,10 +15,22 @@
 #include "common/qsettings_config_store.h"
 #include "common/qt_platform.h"
 #include "store/database.h"
+#include "sync/connection_settings_dialog.h"
+#include "sync/connection_settings_flow.h"
 
 using namespace mirvaly;
 
 namespace {
+
+// N4: the connection settings dialog, modal.
+class ModalDialogOpener : public ConnectionSettingsLauncher {
+public:
+    explicit ModalDialogOpener(QDialog& dialog) : m_dialog(dialog) {}
+    void showConnectionSettings() override { m_dialog.exec(); }
+
+private:
+    QDialog& m_dialog;
+};
 
 int runApplication(QApplication& app, MessageBoxPrompts& prompts) {
     QSettingsConfigStore config;
@@ -44,8 +56,9 @@ int runApplication(QApplication& app, MessageBoxPrompts& prompts) {
         shell.close();
         QCoreApplication::exit(0);
     });
-    // The self-update ends the application by closing the main window as the
-    // person would, once the refresh that ran it has returned.
+    // The self-update and the connection settings end the application by
+    // closing the main window as the person would, once the handler that
+    // asked for it has returned.
     auto endApplication = [&mainWindow] {
         QTimer::singleShot(0, &mainWindow, [&mainWindow] { mainWindow.close(); });
     };
@@ -53,6 +66,11 @@ int runApplication(QApplication& app, MessageBoxPrompts& prompts) {
                                      shell.executablePath(),
                                      {pumpQtEvents, localeShortDate, &launcher, endApplication});
     mainWindow.setRefreshController(&refresh);
+    ConnectionSettingsFlow connectionSettings(
+        {shell.settings(), shell.config(), prompts, endApplication});
+    ConnectionSettingsDialog connectionDialog(connectionSettings, &mainWindow);
+    ModalDialogOpener openConnectionSettings(connectionDialog);
+    mainWindow.setConnectionSettingsLauncher(&openConnectionSettings);
     // The store is open, so the engine's own signal handlers are in place and
     // these replace them: a termination signal closes the window instead.
     TerminationSignals termination([&](int) { mainWindow.closeOnTermination(); });
