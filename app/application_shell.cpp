@@ -15,14 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string directoryWithSeparator(const std::string& path) {
-    fs::path dir = fs::path(path).parent_path();
-    std::string text = dir.string();
-    if (text.empty() || text.back() != fs::path::preferred_separator)
-        text += fs::path::preferred_separator;
-    return text;
-}
-
 // File paths are in the system's encoding; messages are Windows-1251.
 std::string pathForDisplay(const std::string& path) {
     return systemTextToCp1251(path);
@@ -59,31 +51,44 @@ ApplicationShell::ApplicationShell(ShellEnvironment env) : m_env(std::move(env))
 ApplicationShell::~ApplicationShell() = default;
 
 bool ApplicationShell::construct() {
-    m_executableDir = directoryWithSeparator(m_env.executablePath);
+    m_executableDir = folderWithSeparator(m_env.executablePath);
     m_databasePath = m_executableDir + kStoreFileName;
     m_handOff = m_env.executablePath.find(kUpdateFileName) != std::string::npos;
-    if (m_handOff)
+    // Nothing else of the start-up runs for the downloaded update: the old
+    // copy may still hold the store, and the started program does it all.
+    if (m_handOff) {
         installUpdate();
+        return false;
+    }
     m_settings.connection.progVersion = kProgVersion;
     readConfiguration();
     chooseHost();
-    // While handing off, the old copy may still hold the store; the started
-    // program checks it itself.
-    if (!m_handOff && !checkStorePresence())
+    if (!checkStorePresence())
         m_endRequested = true;
     return !m_endRequested;
 }
 
-// The downloaded version replaces the program file and starts it; this
-// process then ends.
+// The downloaded version, beside the program, takes the program's own name
+// and is started; this process then ends. The rename replaces the old file in
+// one step, so when it fails the old program is still there to start.
 void ApplicationShell::installUpdate() {
-    informTopmost(m_env.prompts, "Программа исталлирована.", "Обновление.");
-    std::error_code ec;
-    fs::remove(m_executableDir + kExecutableFileName, ec);
-    fs::path work(m_env.workingDirectory);
-    fs::rename(work / kUpdateFileName, work / kExecutableFileName, ec);
-    m_env.launcher.start(m_executableDir + kExecutableFileName, m_executableDir);
     m_endRequested = true;
+    informTopmost(m_env.prompts, "Программа исталлирована.", "Обновление.");
+    const std::string installed = m_executableDir + kExecutableFileName;
+    std::error_code ec;
+    fs::rename(m_executableDir + kUpdateFileName, installed, ec);
+    if (ec) {
+        m_env.prompts.inform(cp("Установить новую версию программы не удалось: ") +
+                                 systemTextToCp1251(ec.message()) +
+                                 cp(".\nПрежняя версия программы осталась на месте."),
+                             cp("Обновление."), PromptIcon::Error, true);
+        return;
+    }
+    if (!m_env.launcher.start(installed, m_executableDir)) {
+        m_env.prompts.inform(cp("Не удается запустить программу ") + pathForDisplay(installed) +
+                                 cp(". Запустите ее еще раз."),
+                             cp("Обновление."), PromptIcon::Error, true);
+    }
 }
 
 void ApplicationShell::chooseHost() {

@@ -11,6 +11,13 @@
 // messages have been shown already). The shell owns the store from a
 // successful show() until it is destroyed; close() ends the attachment
 // (committing) and leaves a closed Database in place.
+//
+// The hand-off: when the running executable's path contains "new.exe", it is
+// the downloaded update, started from the program's folder. construct() then
+// renames "new.exe" in the executable's folder over the program's own file
+// (kExecutableFileName), starts that from the same folder and returns false;
+// none of the rest of the start-up runs. A rename that fails leaves the old
+// program file as it was and says so.
 
 #include <functional>
 #include <memory>
@@ -20,24 +27,15 @@
 #include "common/app_settings.h"
 #include "common/config_store.h"
 #include "common/process_list.h"
+#include "common/program_files.h"
 #include "common/program_launcher.h"
 #include "common/user_prompts.h"
 #include "store/database.h"
 
 namespace mirvaly {
 
-// The program's own file name and the file the self-update downloads.
-#ifdef _WIN32
-inline constexpr const char* kExecutableFileName = "Mirvaly.exe";
-#else
-inline constexpr const char* kExecutableFileName = "Mirvaly";
-#endif
-inline constexpr const char* kUpdateFileName = "new.exe";
-inline constexpr const char* kStoreFileName = "OSL.gdb";
-
 struct ShellEnvironment {
-    std::string executablePath;    // full path of the running executable
-    std::string workingDirectory;  // the process's working folder
+    std::string executablePath;  // full path of the running executable
     ConfigStore& config;
     ProcessList& processes;
     ProgramLauncher& launcher;

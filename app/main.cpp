@@ -2,8 +2,8 @@
 // creates the main window and runs the message loop until it closes.
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
+#include <QTimer>
 
 #include "app/application_shell.h"
 #include "app/programme_list_window.h"
@@ -15,10 +15,22 @@
 #include "common/qsettings_config_store.h"
 #include "common/qt_platform.h"
 #include "store/database.h"
+#include "sync/connection_settings_dialog.h"
+#include "sync/connection_settings_flow.h"
 
 using namespace mirvaly;
 
 namespace {
+
+// N4: the connection settings dialog, modal.
+class ModalDialogOpener : public ConnectionSettingsLauncher {
+public:
+    explicit ModalDialogOpener(QDialog& dialog) : m_dialog(dialog) {}
+    void showConnectionSettings() override { m_dialog.exec(); }
+
+private:
+    QDialog& m_dialog;
+};
 
 int runApplication(QApplication& app, MessageBoxPrompts& prompts) {
     QSettingsConfigStore config;
@@ -27,7 +39,6 @@ int runApplication(QApplication& app, MessageBoxPrompts& prompts) {
     auto store = embeddedStoreOpener();
     ApplicationShell shell({
         QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString(),
-        QFile::encodeName(QDir::currentPath()).toStdString(),
         config,
         *processes,
         launcher,
@@ -45,9 +56,21 @@ int runApplication(QApplication& app, MessageBoxPrompts& prompts) {
         shell.close();
         QCoreApplication::exit(0);
     });
+    // The self-update and the connection settings end the application by
+    // closing the main window as the person would, once the handler that
+    // asked for it has returned.
+    auto endApplication = [&mainWindow] {
+        QTimer::singleShot(0, &mainWindow, [&mainWindow] { mainWindow.close(); });
+    };
     ServiceRefreshController refresh(shell.settings(), *shell.database(), mainWindow, prompts,
-                                     shell.executablePath(), {pumpQtEvents, localeShortDate});
+                                     shell.executablePath(),
+                                     {pumpQtEvents, localeShortDate, &launcher, endApplication});
     mainWindow.setRefreshController(&refresh);
+    ConnectionSettingsFlow connectionSettings(
+        {shell.settings(), shell.config(), prompts, endApplication});
+    ConnectionSettingsDialog connectionDialog(connectionSettings, &mainWindow);
+    ModalDialogOpener openConnectionSettings(connectionDialog);
+    mainWindow.setConnectionSettingsLauncher(&openConnectionSettings);
     // The store is open, so the engine's own signal handlers are in place and
     // these replace them: a termination signal closes the window instead.
     TerminationSignals termination([&](int) { mainWindow.closeOnTermination(); });

@@ -34,6 +34,7 @@
 #include "programmes/list_query.h"
 #include "programmes/programme_opening.h"
 #include "programmes/status_highlight.h"
+#include "service/exchange_protocol.h"
 #include "store/row_table_model.h"
 
 namespace mirvaly {
@@ -297,7 +298,7 @@ void ProgrammeListWindow::buildSettingsMenu(QMenu* settings) {
     connect(m_shiftTime, &QAction::toggled, this,
             [this](bool on) { m_settings.shiftTimeAuto = on; });
 
-    QAction* connection = settings->addAction(text("Настройка соединения..."));
+    QAction* connection = settings->addAction(text(protocol::kConnectionSettingsItem));
     connection->setObjectName(QStringLiteral("N4"));
     connect(connection, &QAction::triggered, this, [this] {
         guarded([&] {

@@ -36,12 +36,38 @@ ServiceRefreshController::ServiceRefreshController(AppSettings& settings, Databa
           {settings.primaryHost, settings.alternateHost},
           window.pump,
           window.shortDate,
-          {},
-      }) {}
+          [this] { runSelfUpdate(); },
+      }) {
+    if (!window.launcher || !window.endApplication)
+        return;
+    m_updateFiles = localUpdateFiles();
+    m_selfUpdate.emplace(SelfUpdateContext{
+        database,
+        m_connection,
+        [this](TConnectHTTP& c) { return m_exchange(c); },
+        prompts,
+        host,
+        *window.launcher,
+        *m_updateFiles,
+        m_executablePath,
+        [this, end = window.endApplication] {
+            m_ending = true;
+            end();
+        },
+        window.pump,
+    });
+}
+
+void ServiceRefreshController::runSelfUpdate() {
+    if (m_selfUpdate)
+        m_selfUpdate->run();
+}
 
 // A request that comes while an operation runs is refused by the flow before
 // anything is copied.
 void ServiceRefreshController::refresh() {
+    if (m_ending)
+        return;
     if (m_flow.running()) {
         m_flow.refresh();
         return;
@@ -51,6 +77,8 @@ void ServiceRefreshController::refresh() {
 }
 
 void ServiceRefreshController::startupPrompt() {
+    if (m_ending)
+        return;
     if (m_flow.running()) {
         m_flow.startupPrompt(m_executablePath);
         return;
@@ -64,6 +92,8 @@ void ServiceRefreshController::autoCheck() {
 }
 
 void ServiceRefreshController::refetchCurrent() {
+    if (m_ending)
+        return;
     if (m_flow.running()) {
         m_flow.refetchCurrent();
         return;
@@ -73,6 +103,8 @@ void ServiceRefreshController::refetchCurrent() {
 }
 
 void ServiceRefreshController::resetStore() {
+    if (m_ending)
+        return;
     m_flow.reset();
 }
 

@@ -10,12 +10,20 @@
 // The settings are copied into the connection record before every operation,
 // and the host the refresh switched to is written back, so the settings
 // always name the host in use.
+//
+// When the window side gives a launcher and a way to end the application, a
+// new-version notice runs the self-update (sync/self_update_flow.h) on the
+// same record; once it has started the new program and asked for the end,
+// every further operation is ignored (the store is closed by then).
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "app/main_window_hooks.h"
 #include "common/app_settings.h"
+#include "common/program_launcher.h"
 #include "common/user_prompts.h"
 #include "programmes/programme_list_host.h"
 #include "service/connect_http.h"
@@ -23,6 +31,8 @@
 #include "service/posix_transport.h"
 #include "store/database.h"
 #include "sync/refresh_flow.h"
+#include "sync/self_update_flow.h"
+#include "sync/update_files.h"
 
 namespace mirvaly {
 
@@ -31,11 +41,16 @@ public:
     struct WindowSide {
         std::function<void()> pump;                         // dispatches pending events
         std::function<std::string(const Date&)> shortDate;  // empty: "dd.mm.yyyy"
+        // For the self-update: starts the downloaded program; null: a
+        // new-version notice just ends the refresh.
+        ProgramLauncher* launcher = nullptr;
+        // Asks the application to end once the current handler has returned.
+        std::function<void()> endApplication = {};
     };
 
     // Everything passed in outlives the controller. `executablePath` is the
     // running program's file (the start-up prompt stays silent for the
-    // downloaded update).
+    // downloaded update; the self-update downloads beside it).
     ServiceRefreshController(AppSettings& settings, Database& database, ProgrammeListHost& host,
                              UserPrompts& prompts, std::string executablePath, WindowSide window);
 
@@ -55,12 +70,17 @@ private:
     // however the operation ends.
     class Session;
 
+    void runSelfUpdate();
+
     AppSettings& m_settings;
     std::string m_executablePath;
     TConnectHTTP m_connection;
     PosixTransport m_transport;
     Exchange m_exchange;
     RefreshFlow m_flow;
+    std::unique_ptr<UpdateFiles> m_updateFiles;
+    std::optional<SelfUpdateFlow> m_selfUpdate;
+    bool m_ending = false;
 };
 
 }  // namespace mirvaly

@@ -6,14 +6,13 @@
 
 #include <QPointer>
 
+#include "common/program_files.h"
 #include "common/user_prompts.h"
 
 class QWidget;
 class QMessageBox;
 
 namespace mirvaly {
-
-inline constexpr const char* kApplicationTitle = "Mirvaly";
 
 class MessageBoxPrompts : public UserPrompts {
 public:

@@ -1,6 +1,7 @@
 // mirvaly-service: the reference service, and the generator of its catalogues.
 //
 //   mirvaly-service --catalogue DIR [--listen 127.0.0.1] [--port 8080] [--quiet]
+//                   [--stop-after-sections N]
 //   mirvaly-service generate DIR [--channels N] [--days D] [--seed S]
 //                   [--subscriber ID] [--items-per-day N] [--items N]
 //                   [--start dd.mm.yyyy] [--no-extras]
@@ -34,6 +35,7 @@ namespace {
 int usage() {
     std::cerr << "usage:\n"
                  "  mirvaly-service --catalogue DIR [--listen 127.0.0.1] [--port 8080] [--quiet]\n"
+                 "                  [--stop-after-sections N]\n"
                  "  mirvaly-service generate DIR [--channels N] [--days D] [--seed S]\n"
                  "                  [--subscriber ID] [--items-per-day N] [--items N]\n"
                  "                  [--start dd.mm.yyyy] [--no-extras]\n"
@@ -141,6 +143,7 @@ int importXmltvFile(const std::vector<std::string>& args) {
 int serve(const std::vector<std::string>& args) {
     std::string folder, address = "127.0.0.1";
     int port = 8080;
+    int stopAfter = 0;
     bool quiet = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -155,6 +158,9 @@ int serve(const std::vector<std::string>& args) {
         } else if (a == "--port") {
             if (!toInt(args[++i], port) || port > 65535)
                 return usage();
+        } else if (a == "--stop-after-sections") {
+            if (!toInt(args[++i], stopAfter))
+                return usage();
         } else {
             return usage();
         }
@@ -167,6 +173,7 @@ int serve(const std::vector<std::string>& args) {
     if (!quiet)
         log = [](const std::string& line) { std::cerr << line << std::endl; };
     ReferenceService service(std::move(catalogue), log);
+    service.stopAfterSections(stopAfter);
     const int bound = service.bind(address, port);
     if (bound < 0) {
         std::cerr << "cannot listen on " << address << ":" << port << "\n";

@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <atomic>
+
 #include "server/replies.h"
 
 namespace mirvaly::reference {
@@ -10,6 +12,7 @@ struct ReferenceService::Impl {
     Catalogue catalogue;
     Log log;
     httplib::Server server;
+    std::atomic<int> sectionsLeft{0};  // 0: no limit
 
     void handle(const httplib::Request& request, httplib::Response& response) {
         const std::string name = request.matches[1];
@@ -32,6 +35,12 @@ struct ReferenceService::Impl {
                 " dkey=" + std::to_string(params.dkey.size()) + " bytes -> " +
                 std::to_string(reply.body.size()) + " bytes");
         }
+        // The listening socket closes now; this response still goes out.
+        if (name == "newversion" && sectionsLeft.load() > 0 && --sectionsLeft == 0) {
+            if (log)
+                log("stopping after the last section it was to send");
+            server.stop();
+        }
     }
 };
 
@@ -51,6 +60,10 @@ ReferenceService::ReferenceService(Catalogue catalogue, Log log)
 
 ReferenceService::~ReferenceService() {
     stop();
+}
+
+void ReferenceService::stopAfterSections(int count) {
+    m_impl->sectionsLeft = count;
 }
 
 int ReferenceService::bind(const std::string& address, int port) {

@@ -27,6 +27,12 @@ public:
     ReferenceService(const ReferenceService&) = delete;
     ReferenceService& operator=(const ReferenceService&) = delete;
 
+    // Stops serving, as stop() does, once it has answered `count` "newversion"
+    // requests: the next one finds no one listening, as when the line breaks
+    // off in the middle of a download. 0 (the default): never. Call before
+    // listen().
+    void stopAfterSections(int count);
+
     // Binds to address:port (port 0: a free one) and returns the port, or -1.
     int bind(const std::string& address, int port);
     // Serves until stop(); call after bind(). Returns false when it could not.

@@ -32,6 +32,11 @@ std::optional<uint16_t> parsePort(std::string_view text) {
     return static_cast<uint16_t>(value);
 }
 
+// "(меню "Настройки", пункт "Параметры подключения...")"
+std::string settingsItemPointer() {
+    return cp("(меню \"Настройки\", пункт \"") + cp(kConnectionSettingsItem) + "\")";
+}
+
 }  // namespace
 
 std::string newVersionNotice() {
@@ -41,9 +46,7 @@ std::string proxyRefusalCaption() {
     return cp("Авторизация прокси-сервера.");
 }
 std::string proxyRefusalText() {
-    return cp(
-        "Ваш прокси требует ввести имя пользователя и пароль "
-        "(меню \"Настройки\", пункт \"Настройка соединения...\").");
+    return cp("Ваш прокси требует ввести имя пользователя и пароль ") + settingsItemPointer() + ".";
 }
 std::string messageCaption() {
     return cp("Сообщение.");
@@ -53,8 +56,7 @@ std::string badProxyPortCaption() {
 }
 std::string badProxyPortText(std::string_view port) {
     return cp("Порт прокси-сервера \"") + std::string(port) +
-           cp("\" должен быть числом от 1 до 65535. Исправьте его "
-              "(меню \"Настройки\", пункт \"Настройка соединения...\").");
+           cp("\" должен быть числом от 1 до 65535. Исправьте его ") + settingsItemPointer() + ".";
 }
 
 std::string timeValue(int64_t secondsSince1970) {

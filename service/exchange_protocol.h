@@ -25,13 +25,17 @@ inline constexpr uint16_t kDefaultPort = 80;
 inline constexpr size_t kProxyRefusalWindow = 200;  // bytes after the first one
 inline constexpr size_t kMessageWindow = 2048;      // first bytes of the response
 
+// The caption (UTF-8) of the Settings menu item that opens the connection
+// settings dialog; the messages about the proxy point the person to it.
+inline constexpr const char* kConnectionSettingsItem = "Параметры подключения...";
+
 // Windows-1251 texts the exchange shows or looks for.
 std::string newVersionNotice();     // "Вышла новая версия"
 std::string proxyRefusalCaption();  // "Авторизация прокси-сервера."
-std::string proxyRefusalText();     // "Ваш прокси требует ..."
+std::string proxyRefusalText();     // "Ваш прокси требует ...", names the menu item
 std::string messageCaption();       // "Сообщение."
 std::string badProxyPortCaption();
-std::string badProxyPortText(std::string_view port);  // names "Настройка соединения"
+std::string badProxyPortText(std::string_view port);  // names the menu item
 
 // Seconds since 1970 in decimal, no sign, no leading zeros (negative clocks
 // read as 0).

@@ -143,8 +143,13 @@ bool isSelect(unsigned type) {
 
 class FirebirdDatabase final : public Database {
 public:
-    FirebirdDatabase(std::string path, IAttachment* att, int dialect)
-        : m_path(std::move(path)), m_att(att), m_dialect(dialect) {}
+    // `attachDpb` attaches to the file again after close().
+    FirebirdDatabase(std::string path, IAttachment* att, int dialect,
+                     std::vector<unsigned char> attachDpb)
+        : m_path(std::move(path)),
+          m_att(att),
+          m_dialect(dialect),
+          m_attachDpb(std::move(attachDpb)) {}
 
     ~FirebirdDatabase() override {
         try {
@@ -299,6 +304,18 @@ public:
     }
 
     bool isOpen() const override { return m_att != nullptr; }
+
+    void reopen() override {
+        if (m_att)
+            return;
+        guarded([&] {
+            Status st;
+            Ref<IProvider> provider(master()->getDispatcher());
+            m_att = provider->attachDatabase(st.get(), m_path.c_str(),
+                                             static_cast<unsigned>(m_attachDpb.size()),
+                                             m_attachDpb.data());
+        });
+    }
 
 private:
     // The prepared statement of an INSERT form, prepared on first use; null
@@ -634,6 +651,7 @@ private:
     IAttachment* m_att;
     ITransaction* m_tra = nullptr;
     int m_dialect;
+    std::vector<unsigned char> m_attachDpb;
     std::unordered_map<std::string, IStatement*> m_forms;  // prepared INSERT forms
     Status m_status;
 };
@@ -673,7 +691,7 @@ std::unique_ptr<Database> Database::open(const std::string& path, const std::str
         Ref<IProvider> provider(master()->getDispatcher());
         IAttachment* att = provider->attachDatabase(st.get(), path.c_str(),
                                                     static_cast<unsigned>(dpb.size()), dpb.data());
-        return std::make_unique<FirebirdDatabase>(path, att, 3);
+        return std::make_unique<FirebirdDatabase>(path, att, 3, std::move(dpb));
     });
 }
 
@@ -691,7 +709,8 @@ std::unique_ptr<Database> Database::create(const std::string& path, const std::s
         Ref<IProvider> provider(master()->getDispatcher());
         IAttachment* att = provider->createDatabase(st.get(), path.c_str(),
                                                     static_cast<unsigned>(dpb.size()), dpb.data());
-        return std::make_unique<FirebirdDatabase>(path, att, options.sqlDialect);
+        return std::make_unique<FirebirdDatabase>(path, att, options.sqlDialect,
+                                                  makeDpb(user, password, nullptr));
     });
 }
 

@@ -110,6 +110,11 @@ public:
     // still ends, and the commit's DatabaseError is thrown.
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
+    // Attaches again after close(), to the same file with the same user and
+    // password, with no transaction active; does nothing while attached.
+    // Throws DatabaseError as open() does (the file gone, held by another
+    // process ...).
+    virtual void reopen() = 0;
 };
 
 // Releases the engine's threads and files; call once before the process exits.

@@ -33,6 +33,7 @@ public:
         throw DatabaseError("A reply script cannot close the program's database.");
     }
     bool isOpen() const override { return m_target.isOpen(); }
+    void reopen() override { m_target.reopen(); }
 
 private:
     Database& m_target;

@@ -15,6 +15,8 @@
 #include <thread>
 
 #include "common/codec.h"
+#include "common/program_files.h"
+#include "common/qprocess_program_launcher.h"
 #include "common/qsettings_config_store.h"
 #include "store/schema.h"
 #include "tests/support/platform_fakes.h"
@@ -36,12 +38,14 @@ void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// One start of the program in `folder`, with its own collaborators.
+// One start of the program in `folder`, with its own collaborators; a
+// recording launcher unless the test gives another.
 struct Start {
-    explicit Start(const TempFolder& folder, std::string exeName = kExecutableFileName)
+    explicit Start(const TempFolder& folder, std::string exeName = kExecutableFileName,
+                   ProgramLauncher* realLauncher = nullptr)
         : config(QString::fromStdString(folder / "config/Ostrelo.conf")),
-          shell({folder / exeName, folder.path(), config, processes, launcher, prompts, *store,
-                 [this] { return coin; }}) {
+          shell({folder / exeName, config, processes, realLauncher ? *realLauncher : launcher,
+                 prompts, *store, [this] { return coin; }}) {
         processes.names = std::vector<std::string>{kExecutableFileName, "bash"};
     }
 
@@ -338,27 +342,76 @@ TEST(ApplicationShell, StoreHeldByAnotherProcessIsReportedAndLeftAlone) {
               Value::integer(1));
 }
 
-TEST(ApplicationShell, HandOffInstallsTheDownloadedProgramAndEnds) {
+// The downloaded program is a real one; it installs itself under the
+// program's name, over the old file, and runs from the program's folder.
+TEST(ApplicationShell, HandOffInstallsTheDownloadedProgramAndStartsIt) {
     TempFolder folder;
-    // The downloaded file runs from the program's folder; "new.exe" stands in
-    // the path, here as the executable's name.
     writeFile(folder / kExecutableFileName, "old program");
-    writeFile(folder / "new.exe", "new program");
-    createStore(folder / "OSL.gdb")->close();
+    fs::copy_file(HANDOFF_PROBE, folder / "new.exe");
+    const std::string downloaded = readFile(folder / "new.exe");
+    QProcessProgramLauncher launcher;
 
-    Start start(folder, "new.exe");
+    Start start(folder, "new.exe", &launcher);
     EXPECT_FALSE(start.shell.construct());
     EXPECT_TRUE(start.shell.isHandOff());
+    EXPECT_TRUE(start.shell.endRequested());
     ASSERT_EQ(start.prompts.recorded.size(), 1u);
     EXPECT_EQ(start.prompts.recorded[0].text, cp("Программа исталлирована."));
     EXPECT_EQ(start.prompts.recorded[0].caption, cp("Обновление."));
-    EXPECT_EQ(readFile(folder / kExecutableFileName), "new program");
+    EXPECT_TRUE(start.prompts.recorded[0].topmost);
+    EXPECT_TRUE(readFile(folder / kExecutableFileName) == downloaded);
     EXPECT_FALSE(fs::exists(folder / "new.exe"));
-    ASSERT_EQ(start.launcher.started.size(), 1u);
-    EXPECT_EQ(start.launcher.started[0].program, folder / kExecutableFileName);
-    EXPECT_EQ(start.launcher.started[0].workingDirectory, folder.path() + "/");
+
+    const std::string started = folder / "started.txt";
+    for (int i = 0; i < 200 && !fs::exists(started); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(readFile(started), folder / kExecutableFileName + "\n" + folder.path() + "\n");
+    // Nothing else of the start-up ran: no store, no configuration.
+    EXPECT_FALSE(fs::exists(folder / "OSL.gdb"));
     EXPECT_FALSE(start.shell.show());
     EXPECT_EQ(start.prompts.recorded.size(), 1u);
+}
+
+TEST(ApplicationShell, AHandOffThatCannotInstallLeavesTheOldProgramAndSaysSo) {
+    struct Case {
+        const char* what;
+        std::string exeName;
+        std::string downloaded;  // written as new.exe beside it; empty: none
+    };
+    const std::string inFolder = std::string("new.exe.d/") + kExecutableFileName;
+    const Case cases[] = {
+        {"new.exe only in the folder's name, none beside it", inFolder, ""},
+        {"the program's name taken by a folder", "new.exe", "new program"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        const std::string dir = folderWithSeparator(folder / c.exeName);
+        fs::create_directories(dir);
+        if (c.exeName == inFolder)
+            writeFile(folder / inFolder, "old program");
+        else
+            fs::create_directories(dir + kExecutableFileName + "/inside");
+        if (!c.downloaded.empty())
+            writeFile(dir + "new.exe", c.downloaded);
+
+        Start start(folder, c.exeName);
+        EXPECT_FALSE(start.shell.construct());
+        ASSERT_EQ(start.prompts.recorded.size(), 2u);
+        EXPECT_EQ(start.prompts.recorded[0].text, cp("Программа исталлирована."));
+        const std::string& told = start.prompts.recorded[1].text;
+        EXPECT_EQ(told.rfind(cp("Установить новую версию программы не удалось: "), 0), 0u);
+        EXPECT_NE(told.find(cp("Прежняя версия программы осталась на месте.")), std::string::npos);
+        EXPECT_TRUE(start.launcher.started.empty());
+        if (c.exeName == inFolder) {
+            EXPECT_EQ(readFile(folder / inFolder), "old program");
+        } else {
+            EXPECT_TRUE(fs::is_directory(dir + kExecutableFileName + "/inside"));
+        }
+        if (!c.downloaded.empty()) {
+            EXPECT_EQ(readFile(dir + "new.exe"), c.downloaded);
+        }
+    }
 }
 
 TEST(ApplicationShell, HandOffIsRecognisedAnywhereInThePathAndOnlyInItsOwnCase) {

@@ -363,7 +363,9 @@ TEST_F(ExchangeLoopback, BadProxyPortIsNotAttempted) {
     EXPECT_EQ(exchange(record), -1);
     EXPECT_EQ(server.accepted(), 0);
     ASSERT_EQ(prompts.recorded.size(), 1u);
-    EXPECT_NE(prompts.recorded[0].text.find(cp("Настройка соединения")), std::string::npos);
+    EXPECT_NE(prompts.recorded[0].text.find(
+                  cp("(меню \"Настройки\", пункт \"Параметры подключения...\")")),
+              std::string::npos);
 }
 
 TEST_F(ExchangeLoopback, MessageBlockAndNewVersionNotice) {

@@ -163,10 +163,15 @@ TEST(ChooseTarget, PortAndHostRules) {
     }
 }
 
-TEST(BadProxyPortText, NamesTheSettingsItem) {
-    const std::string text = badProxyPortText("abc");
-    EXPECT_NE(text.find(cp("Настройка соединения")), std::string::npos);
-    EXPECT_NE(text.find("abc"), std::string::npos);
+// Both point to the menu item that opens the connection settings, by the
+// caption the main window gives it.
+TEST(ProxyMessages, NameTheSettingsItem) {
+    const std::string item = cp("(меню \"Настройки\", пункт \"Параметры подключения...\")");
+    const std::string badPort = badProxyPortText("abc");
+    EXPECT_NE(badPort.find(item), std::string::npos);
+    EXPECT_NE(badPort.find("abc"), std::string::npos);
+    EXPECT_EQ(proxyRefusalText(),
+              cp("Ваш прокси требует ввести имя пользователя и пароль ") + item + ".");
 }
 
 const std::string kOpen(kReplyOpening);

@@ -235,6 +235,25 @@ TEST(Database, CloseCommitsThePendingWork) {
     EXPECT_EQ(r.rows[0][0].asText(), "\xB8\xA8");
 }
 
+// The same object attaches again: whoever holds it goes on with it.
+TEST(Database, ReopenAttachesTheSameObjectAgain) {
+    TempDatabase db;
+    db->execute("INSERT INTO REPL (NAME) VALUES ('kept')");
+    db->reopen();  // attached: nothing happens, the work stays pending
+    EXPECT_TRUE(db->inTransaction());
+    db->close();
+    db->reopen();
+    EXPECT_TRUE(db->isOpen());
+    EXPECT_FALSE(db->inTransaction());
+    EXPECT_EQ(db->query("SELECT COUNT(*) FROM REPL WHERE NAME = 'kept'").rows[0][0],
+              Value::integer(1));
+    db->close();
+    std::filesystem::rename(db.path(), db.path() + ".moved");
+    EXPECT_THROW(db->reopen(), DatabaseError);
+    EXPECT_FALSE(db->isOpen());
+    std::filesystem::rename(db.path() + ".moved", db.path());
+}
+
 TEST(Database, DefinitionsAreCommittedOnTheirOwn) {
     TempDatabase db;
     db->execute("INSERT INTO REPL (NAME) VALUES ('pending')");
