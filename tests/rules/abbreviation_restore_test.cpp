@@ -7,11 +7,14 @@
 
 #include <algorithm>
 
+#include "app/service_refresh_controller.h"
 #include "common/codec.h"
 #include "rules/abbreviation_rule_editor.h"
 #include "service/exchange.h"
 #include "service/posix_transport.h"
 #include "tests/rules/rule_fixtures.h"
+#include "tests/support/list_host.h"
+#include "tests/support/recording_status_log.h"
 #include "tests/support/scripted_prompts.h"
 #include "tests/support/temp_database.h"
 #include "tests/sync/sync_fixtures.h"
@@ -159,6 +162,60 @@ TEST_F(AbbreviationRestoreTest, CommandsAreRefusedWhileTheServiceIsAsked) {
     EXPECT_EQ(service.requests(), Strings{"sokr:"});
     EXPECT_EQ(stored(), Strings{"1|стандарт|~|~|0"});
     EXPECT_EQ(prompts.recorded.size(), 1u);
+}
+
+// The program's wiring: the restore asks over the refresh's one record with
+// the settings copied in (nothing is in it before the first refresh), and an
+// exchange asked for while a refresh runs is refused without touching the
+// record the refresh is using.
+TEST(RestoreThroughTheProgramsController, CopiesTheSettingsAndWaitsForNoRefresh) {
+    test::TempDatabase db;
+    test::ScriptedPrompts prompts;
+    test::RecordingStatusLog status;
+    test::ListHost listHost(db.db(), status);
+    test::ScriptedService service;
+    service.set("sokr", test::Answer(cp("\r\nDELETE FROM SOKR;\r\nINSERT INTO SOKR (FIND_TYPE, "
+                                        "PRIOR) VALUES ('стандарт', 1);\r\n")));
+    service.set("login", test::Answer("", "", false, 150ms));
+    AppSettings settings;
+    settings.primaryHost = service.primary();
+    settings.alternateHost = service.alternate();
+    settings.connection.host = service.primary();
+    settings.connection.progVersion = "17";
+    ServiceRefreshController* running = nullptr;
+    int refusedDuringRefresh = 0;
+    const auto pump = [&] {
+        if (!running || !running->flow().running())
+            return;
+        const std::string host = running->connection().Host;
+        const std::string request = running->connection().RequestName;
+        if (running->exchangeOutsideRefresh(running->connection()) == -1)
+            ++refusedDuringRefresh;
+        EXPECT_EQ(running->connection().Host, host);
+        EXPECT_EQ(running->connection().RequestName, request);
+    };
+    ServiceRefreshController controller(settings, db.db(), listHost, prompts, "/opt/Mirvaly",
+                                        {pump, {}});
+    running = &controller;
+    AbbreviationRuleEditor editor{
+        {db.db(), prompts, {controller.connection(), [&](TConnectHTTP& c) {
+                                return controller.exchangeOutsideRefresh(c);
+                            }}}};
+    editor.show();
+    prompts.answers = {PromptAnswer::Yes};
+    editor.restore();
+    EXPECT_EQ(service.requests(), Strings{"sokr:"});
+    EXPECT_EQ(controller.connection().Host, service.primary());
+    EXPECT_EQ(test::storedSokr(db.db()), Strings{"1|стандарт|~|~|0"});
+
+    controller.refresh();  // to the alternate host; SOKR is short, so "sokr" again
+    EXPECT_GT(refusedDuringRefresh, 0);
+    EXPECT_EQ(service.requests(), (Strings{"sokr:", "login:", "sokr:"}));
+    EXPECT_EQ(settings.connection.host, service.alternate());
+
+    TConnectHTTP another;
+    EXPECT_EQ(controller.exchangeOutsideRefresh(another), -1);
+    EXPECT_EQ(service.requests().size(), 3u);
 }
 
 }  // namespace
