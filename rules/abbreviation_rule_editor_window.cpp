@@ -204,9 +204,12 @@ void AbbreviationRuleEditorWindow::buildGrid() {
     for (int i = 0; i < static_cast<int>(columns.size()); ++i)
         m_grid->setColumnWidth(i, columns[i].width);
 
-    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) {
-                if (!m_rendering && current.isValid())
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current, const QModelIndex& previous) {
+                if (m_rendering || !current.isValid())
+                    return;
+                m_currentColumn = current.column();
+                if (current.row() != previous.row())
                     gridCurrentChanged(current.row());
             });
     connect(m_grid, &QTableView::doubleClicked, this,
@@ -223,8 +226,7 @@ void AbbreviationRuleEditorWindow::render() {
 
 void AbbreviationRuleEditorWindow::renderCursor() {
     m_rendering = true;
-    const int column = std::max(m_grid->currentIndex().column(), 0);
-    m_grid->setCurrentIndex(m_model->index(m_editor.currentRow(), column));
+    m_grid->setCurrentIndex(m_model->index(m_editor.currentRow(), m_currentColumn));
     m_model->setIndicatorRow(m_editor.currentRow());
     m_rendering = false;
 }

@@ -79,6 +79,7 @@ private:
     QWidget* m_controls = nullptr;       // everything but the help lines
     QTableView* m_grid = nullptr;        // DBGrid1
     CellEditorDelegate* m_cellEditor = nullptr;
+    int m_currentColumn = 0;  // the grid's cursor keeps its column through re-reads
     bool m_rendering = false;
 };
 

@@ -413,7 +413,7 @@ private slots:
         QCOMPARE(storedSokr(db())[1], std::string("2|правило 2|тип 2|0|0"));
         clickCell(grid, 4, 1);
         QCOMPARE(storedSokr(db())[1], std::string("2|правило 2|новый тип|0|0"));
-        QCOMPARE(grid->currentIndex().row(), 4);
+        QCOMPARE(grid->currentIndex(), grid->model()->index(4, 1));
         QCOMPARE(grid->model()->headerData(4, Qt::Vertical).toString(), u("\u25B6"));
 
         // A number that is not one is refused by the cell.
