@@ -14,6 +14,7 @@
 #include "common/qprocess_program_launcher.h"
 #include "common/qsettings_config_store.h"
 #include "common/qt_platform.h"
+#include "rules/rule_editor_windows.h"
 #include "store/database.h"
 #include "sync/connection_settings_dialog.h"
 #include "sync/connection_settings_flow.h"
@@ -71,6 +72,14 @@ int runApplication(QApplication& app, MessageBoxPrompts& prompts) {
     ConnectionSettingsDialog connectionDialog(connectionSettings, &mainWindow);
     ModalDialogOpener openConnectionSettings(connectionDialog);
     mainWindow.setConnectionSettingsLauncher(&openConnectionSettings);
+    // The rule editors, opened from the viewer's menu through
+    // ViewerWindow::setRuleEditorLauncher; "sokr" goes over the refresh's
+    // connection record.
+    RuleEditorWindows ruleEditors(
+        *shell.database(), prompts,
+        {refresh.connection(),
+         [&refresh](TConnectHTTP& c) { return refresh.exchangeOutsideRefresh(c); }},
+        pumpQtEvents, shell.isHandOff());
     // The store is open, so the engine's own signal handlers are in place and
     // these replace them: a termination signal closes the window instead.
     TerminationSignals termination([&](int) { mainWindow.closeOnTermination(); });

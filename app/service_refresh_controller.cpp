@@ -102,6 +102,13 @@ void ServiceRefreshController::refetchCurrent() {
     m_flow.refetchCurrent();
 }
 
+int ServiceRefreshController::exchangeOutsideRefresh(TConnectHTTP& connection) {
+    if (m_flow.running() || &connection != &m_connection)
+        return -1;
+    Session session(*this);
+    return m_exchange(m_connection);
+}
+
 void ServiceRefreshController::resetStore() {
     if (m_ending)
         return;

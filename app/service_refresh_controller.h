@@ -61,6 +61,12 @@ public:
     void resetStore() override;
     bool isBusy() const override { return m_flow.running(); }
 
+    // One exchange on the record for another window (the abbreviation rule
+    // editor's "sokr"), with the settings copied in first and the host
+    // written back. -1, touching nothing, while an operation of the flow
+    // runs: the record is the flow's then.
+    int exchangeOutsideRefresh(TConnectHTTP& connection);
+
     RefreshFlow& flow() { return m_flow; }
     TConnectHTTP& connection() { return m_connection; }
     PosixTransport& transport() { return m_transport; }

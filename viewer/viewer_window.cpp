@@ -287,14 +287,21 @@ void ViewerWindow::buildMenus() {
     QAction* xml = addAction(bar, "XML1", u("XML - вариант программы"));
     QAction* xmltv = addAction(bar, "XMLTV1", u("Экспорт в XMLTV..."));
     connect(xmltv, &QAction::triggered, this, [this] { xmltvExportClick(); });
-    QAction* replacementEditor = addAction(bar, "N15", u("Редактор автозамен слов"));
-    QAction* abbreviationEditor = addAction(bar, "N14", u("Редактор сокращенного варианта"));
-    for (QAction* later : {replacementEditor, abbreviationEditor})
-        later->setEnabled(false);
+    m_replacementEditorAction = addAction(bar, "N15", u("Редактор автозамен слов"));
+    m_abbreviationEditorAction = addAction(bar, "N14", u("Редактор сокращенного варианта"));
+    setRuleEditorLauncher(nullptr);
+    connect(m_replacementEditorAction, &QAction::triggered, this, [this] { n15Click(); });
+    connect(m_abbreviationEditorAction, &QAction::triggered, this, [this] { n14Click(); });
     connect(abbreviated, &QAction::triggered, this, [this] { n13Click(); });
     connect(text, &QAction::triggered, this, [this] { n7Click(); });
     connect(table, &QAction::triggered, this, [this] { n12Click(); });
     connect(xml, &QAction::triggered, this, [this] { xml1Click(); });
+}
+
+void ViewerWindow::setRuleEditorLauncher(RuleEditorLauncher* launcher) {
+    m_ruleEditors = launcher;
+    m_replacementEditorAction->setEnabled(launcher != nullptr);
+    m_abbreviationEditorAction->setEnabled(launcher != nullptr);
 }
 
 void ViewerWindow::buildPopupMenu() {
@@ -856,6 +863,23 @@ void ViewerWindow::speedButton1Click() {
     m_followLater = false;
     followCurrentCell();
     m_grid->setFocus();
+}
+
+void ViewerWindow::n15Click() {
+    if (!m_ruleEditors)
+        return;
+    commitCellEditor();
+    m_ruleEditors->showReplacementRuleEditor();
+    guarded([&] { m_session.reloadCategories(); });
+    renderCategories();
+}
+
+void ViewerWindow::n14Click() {
+    if (!m_ruleEditors)
+        return;
+    commitCellEditor();
+    m_ruleEditors->showAbbreviationRuleEditor();
+    guarded([&] { m_session.reloadSokrCache(); });
 }
 
 // The run makes every row current in turn; scrolling the grid and moving the

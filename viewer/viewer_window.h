@@ -19,6 +19,7 @@
 #include "common/user_prompts.h"
 #include "store/database.h"
 #include "viewer/programme_document.h"
+#include "viewer/rule_editor_launcher.h"
 #include "viewer/viewer_host.h"
 #include "viewer/viewer_session.h"
 
@@ -65,6 +66,10 @@ public:
     // "Склейка по дням": the gluing panel shown, nothing loaded, modeless.
     // While the gluing view is open it is only renamed and raised.
     void showGluing(const std::string& documentName);
+
+    // The rule editors behind N15 and N14, installed by the program's wiring;
+    // the two menu items are enabled while one is set. Not owned.
+    void setRuleEditorLauncher(RuleEditorLauncher* launcher);
 
     ViewerSession& session() { return m_session; }
     ProgrammeDocument& document() { return m_session.document(); }
@@ -114,6 +119,10 @@ public:
     // "Найти и заменить": table mode only; the dialog, then the run over the
     // current column, the grid following the row examined.
     void speedButton1Click();
+    // The rule editors, modal; afterwards the replacement categories (N15)
+    // or the abbreviation rule cache (N14) are read again.
+    void n15Click();
+    void n14Click();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -177,6 +186,11 @@ private:
     QAction* m_markersAction = nullptr;      // SysButton
     QAction* m_replaceAction = nullptr;      // SpeedButton2
     QAction* m_abbreviateAction = nullptr;   // SokrStart
+
+    // The rule editors' menu items and what opens them.
+    QAction* m_replacementEditorAction = nullptr;   // N15
+    QAction* m_abbreviationEditorAction = nullptr;  // N14
+    RuleEditorLauncher* m_ruleEditors = nullptr;
 
     // The gluing panel's controls, in Panel1.
     QAbstractButton* m_showGluedButton = nullptr;  // SpeedButton3
