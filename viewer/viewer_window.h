@@ -15,7 +15,11 @@
 #include <memory>
 #include <string>
 
+#include "common/clipboard.h"
 #include "common/keyboard_layout.h"
+#include "common/printer.h"
+#include "common/qt_clipboard.h"
+#include "common/qt_printer.h"
 #include "common/user_prompts.h"
 #include "store/database.h"
 #include "viewer/programme_document.h"
@@ -66,6 +70,12 @@ public:
     // While the gluing view is open it is only renamed and raised.
     void showGluing(const std::string& documentName);
 
+    // The clipboard and the printer the output commands use; the system's
+    // (QtClipboard, QtPrinter in the text view's font) unless replaced. Both
+    // outlive the window.
+    void setClipboard(Clipboard& clipboard) { m_clipboard = &clipboard; }
+    void setPrinter(Printer& printer) { m_printer = &printer; }
+
     ViewerSession& session() { return m_session; }
     ProgrammeDocument& document() { return m_session.document(); }
 
@@ -114,6 +124,14 @@ public:
     // "Найти и заменить": table mode only; the dialog, then the run over the
     // current column, the grid following the row examined.
     void speedButton1Click();
+    // Output (document_output.h): "Сохранить" in the format of the host's
+    // FileFormat, print, "Копировать", and beyond the design the print
+    // preview and "Сохранить в PDF".
+    void speedButton7Click();
+    void speedButton6Click();
+    void n8Click();
+    void printPreviewClick();
+    void savePdfClick();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -154,9 +172,14 @@ private:
     void guarded(Work&& work);
     void followCurrentCellLater();
     void followCurrentCell();
+    void prepareOutput();
 
     UserPrompts& m_prompts;
     ViewerSession m_session;
+    QtClipboard m_systemClipboard;
+    QtPrinter m_systemPrinter;
+    Clipboard* m_clipboard = &m_systemClipboard;
+    Printer* m_printer = &m_systemPrinter;
     std::unique_ptr<DocumentGridModel> m_model;
 
     QFrame* m_gluingPanel = nullptr;   // Panel1
@@ -170,6 +193,8 @@ private:
     QMenu* m_popup = nullptr;                // PopupMenu1
     QAction* m_saveAction = nullptr;         // SpeedButton7
     QAction* m_printAction = nullptr;        // SpeedButton6
+    QAction* m_previewAction = nullptr;      // PrintPreview1
+    QAction* m_pdfAction = nullptr;          // SavePdf1
     QAction* m_undoAction = nullptr;         // SpeedButton9
     QAction* m_clearAction = nullptr;        // SpeedButton10
     QAction* m_findAction = nullptr;         // SpeedButton1
