@@ -6,15 +6,20 @@
 #include <QFile>
 
 #include "app/application_shell.h"
+#include "app/list_viewer_host.h"
+#include "app/marked_export_controller.h"
 #include "app/programme_list_window.h"
 #include "app/service_refresh_controller.h"
 #include "app/termination_signals.h"
+#include "app/viewer_window_launcher.h"
 #include "common/error_text.h"
+#include "common/keyboard_layout.h"
 #include "common/message_box_prompts_window.h"
 #include "common/qprocess_program_launcher.h"
 #include "common/qsettings_config_store.h"
 #include "common/qt_platform.h"
 #include "store/database.h"
+#include "viewer/viewer_window.h"
 
 using namespace mirvaly;
 
@@ -25,9 +30,10 @@ int runApplication(QApplication& app, MessageBoxPrompts& prompts) {
     auto processes = systemProcessList();
     QProcessProgramLauncher launcher;
     auto store = embeddedStoreOpener();
+    const std::string workingDirectory = QFile::encodeName(QDir::currentPath()).toStdString();
     ApplicationShell shell({
         QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString(),
-        QFile::encodeName(QDir::currentPath()).toStdString(),
+        workingDirectory,
         config,
         *processes,
         launcher,
@@ -38,14 +44,30 @@ int runApplication(QApplication& app, MessageBoxPrompts& prompts) {
     if (!shell.construct() || !shell.show())
         return 0;
 
-    ProgrammeListWindow mainWindow(shell.settings(), *shell.database(), prompts);
+    Database& database = *shell.database();
+    ProgrammeListWindow mainWindow(shell.settings(), database, prompts);
     prompts.setParentWidget(&mainWindow);
-    // Closing the main window ends the application, whatever else is open.
+
+    // The viewer lives as long as the main window; it reads the list's date,
+    // the ShiftTime tick and the format, and re-reads the list when it closes.
+    auto layout = systemKeyboardLayout();
+    ListViewerHost viewerHost(mainWindow, shell.settings(), shell.isHandOff());
+    ViewerWindow viewer(database, prompts, *layout, viewerHost, &mainWindow);
+    ViewerWindowLauncher viewerLauncher(viewer);
+    mainWindow.setViewerLauncher(&viewerLauncher);
+    MarkedExportController exporter(mainWindow, database, shell.settings(), prompts,
+                                    workingDirectory);
+    mainWindow.setExportController(&exporter);
+
+    // Closing the main window ends the application, whatever else is open:
+    // a gluing view open beside it goes through its own close step first.
     mainWindow.setCloseHandler([&] {
+        if (viewer.isVisible())
+            viewer.close();
         shell.close();
         QCoreApplication::exit(0);
     });
-    ServiceRefreshController refresh(shell.settings(), *shell.database(), mainWindow, prompts,
+    ServiceRefreshController refresh(shell.settings(), database, mainWindow, prompts,
                                      shell.executablePath(), {pumpQtEvents, localeShortDate});
     mainWindow.setRefreshController(&refresh);
     // The store is open, so the engine's own signal handlers are in place and
