@@ -72,9 +72,6 @@ public:
     // writes the proxy values itself.
     ConfigStore& config() { return m_env.config; }
 
-    // The keyboard layout name the viewer saves and restores.
-    std::string savedLayoutName;
-
     // The window title: "Телепрограммы v. 17.0 |" (Windows-1251).
     std::string windowTitle() const;
 

@@ -2,14 +2,19 @@
 // creates the main window and runs the message loop until it closes.
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QTimer>
 
 #include "app/application_shell.h"
+#include "app/list_viewer_host.h"
+#include "app/marked_export_controller.h"
 #include "app/programme_list_window.h"
 #include "app/service_refresh_controller.h"
 #include "app/termination_signals.h"
+#include "app/viewer_window_launcher.h"
 #include "common/error_text.h"
+#include "common/keyboard_layout.h"
 #include "common/message_box_prompts_window.h"
 #include "common/qprocess_program_launcher.h"
 #include "common/qsettings_config_store.h"
@@ -18,6 +23,7 @@
 #include "store/database.h"
 #include "sync/connection_settings_dialog.h"
 #include "sync/connection_settings_flow.h"
+#include "viewer/viewer_window.h"
 
 using namespace mirvaly;
 
@@ -38,6 +44,7 @@ int runApplication(QApplication& app, MessageBoxPrompts& prompts) {
     auto processes = systemProcessList();
     QProcessProgramLauncher launcher;
     auto store = embeddedStoreOpener();
+    const std::string workingDirectory = QFile::encodeName(QDir::currentPath()).toStdString();
     ApplicationShell shell({
         QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString(),
         config,
@@ -50,10 +57,26 @@ int runApplication(QApplication& app, MessageBoxPrompts& prompts) {
     if (!shell.construct() || !shell.show())
         return 0;
 
-    ProgrammeListWindow mainWindow(shell.settings(), *shell.database(), prompts);
+    Database& database = *shell.database();
+    ProgrammeListWindow mainWindow(shell.settings(), database, prompts);
     prompts.setParentWidget(&mainWindow);
-    // Closing the main window ends the application, whatever else is open.
+
+    // The viewer lives as long as the main window; it reads the list's date,
+    // the ShiftTime tick and the format, and re-reads the list when it closes.
+    auto layout = systemKeyboardLayout();
+    ListViewerHost viewerHost(mainWindow, shell.settings(), shell.isHandOff());
+    ViewerWindow viewer(database, prompts, *layout, viewerHost, &mainWindow);
+    ViewerWindowLauncher viewerLauncher(viewer);
+    mainWindow.setViewerLauncher(&viewerLauncher);
+    MarkedExportController exporter(mainWindow, database, shell.settings(), prompts,
+                                    workingDirectory);
+    mainWindow.setExportController(&exporter);
+
+    // Closing the main window ends the application, whatever else is open:
+    // a gluing view open beside it goes through its own close step first.
     mainWindow.setCloseHandler([&] {
+        if (viewer.isVisible())
+            viewer.close();
         shell.close();
         QCoreApplication::exit(0);
     });
@@ -63,7 +86,7 @@ int runApplication(QApplication& app, MessageBoxPrompts& prompts) {
     auto endApplication = [&mainWindow] {
         QTimer::singleShot(0, &mainWindow, [&mainWindow] { mainWindow.close(); });
     };
-    ServiceRefreshController refresh(shell.settings(), *shell.database(), mainWindow, prompts,
+    ServiceRefreshController refresh(shell.settings(), database, mainWindow, prompts,
                                      shell.executablePath(),
                                      {pumpQtEvents, localeShortDate, &launcher, endApplication});
     mainWindow.setRefreshController(&refresh);
@@ -76,10 +99,11 @@ int runApplication(QApplication& app, MessageBoxPrompts& prompts) {
     // ViewerWindow::setRuleEditorLauncher; "sokr" goes over the refresh's
     // connection record.
     RuleEditorWindows ruleEditors(
-        *shell.database(), prompts,
+        database, prompts,
         {refresh.connection(),
          [&refresh](TConnectHTTP& c) { return refresh.exchangeOutsideRefresh(c); }},
         pumpQtEvents, shell.isHandOff());
+    viewer.setRuleEditorLauncher(&ruleEditors);
     // The store is open, so the engine's own signal handlers are in place and
     // these replace them: a termination signal closes the window instead.
     TerminationSignals termination([&](int) { mainWindow.closeOnTermination(); });

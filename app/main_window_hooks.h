@@ -5,6 +5,7 @@
 // the menu item or button does nothing. The flows reach the window's list the
 // other way round, through programmes/programme_list_host.h.
 
+#include <cstdint>
 #include <string>
 
 namespace mirvaly {
@@ -23,15 +24,17 @@ public:
     virtual bool isBusy() const { return false; }
 };
 
-// The viewer: the list window has done the database step of opening (or the
-// gluing has been asked for); the viewer prepares itself and shows.
+// The viewer, opened by the list window.
 class ViewerLauncher {
 public:
     virtual ~ViewerLauncher() = default;
-    // Single-programme mode, modal; `documentName` is the file name and
-    // caption. On return the list is to be re-read at the same row number.
-    virtual void showProgramme(int row, const std::string& documentName) = 0;
-    // Gluing of the shown date, not modal.
+    // "Просмотреть программу" for the programme `key` (0: the list is
+    // empty): the refusals and the status step of the opening, then the
+    // viewer in single-programme mode, modal; returns when it has closed,
+    // having re-read the list at its position.
+    virtual void openProgramme(int64_t key) = 0;
+    // "Склейка по дням": the viewer with the gluing panel, not modal;
+    // `documentName` is its caption and save name.
     virtual void showGluing(const std::string& documentName) = 0;
 };
 

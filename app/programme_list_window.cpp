@@ -32,10 +32,10 @@
 #include "common/message_box_prompts_window.h"
 #include "common/qt_text.h"
 #include "programmes/list_query.h"
-#include "programmes/programme_opening.h"
 #include "programmes/status_highlight.h"
 #include "service/exchange_protocol.h"
 #include "store/row_table_model.h"
+#include "viewer/open_programme.h"
 
 namespace mirvaly {
 namespace {
@@ -81,11 +81,7 @@ protected:
 
 ProgrammeListWindow::ProgrammeListWindow(AppSettings& settings, Database& database,
                                          UserPrompts& prompts, QWidget* parent)
-    : QMainWindow(parent),
-      m_settings(settings),
-      m_database(database),
-      m_prompts(prompts),
-      m_list(database) {
+    : QMainWindow(parent), m_settings(settings), m_prompts(prompts), m_list(database) {
     setObjectName(QStringLiteral("TForm1"));
     // The design's font, or the nearest of its metric relatives where it is
     // not installed, so that the design widths hold.
@@ -433,19 +429,17 @@ void ProgrammeListWindow::setWindowTitle1251(const std::string& title) {
 }
 
 void ProgrammeListWindow::openCurrentProgramme() {
+    const std::optional<ListedProgramme> current = m_list.currentProgramme();
     guarded([&] {
-        if (!prepareOpening(m_list, m_database, m_prompts))
-            return;
         if (m_viewer)
-            m_viewer->showProgramme(m_list.currentRow(),
-                                    programmeDocumentName(m_list, m_list.currentRow()));
+            m_viewer->openProgramme(current ? current->key : 0);
     });
 }
 
 void ProgrammeListWindow::openGluing() {
     guarded([&] {
         if (m_viewer)
-            m_viewer->showGluing(gluingDocumentName(m_list));
+            m_viewer->showGluing(gluingDocumentName(m_list.selectedDate()));
     });
 }
 

@@ -107,7 +107,6 @@ private:
     void guarded(Work&& work);
 
     AppSettings& m_settings;
-    Database& m_database;
     UserPrompts& m_prompts;
     ProgrammeList m_list;
     std::unique_ptr<RowTableModel> m_model;

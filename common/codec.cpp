@@ -116,4 +116,12 @@ std::string systemTextToCp1251(std::string_view text) {
     return std::string(text);
 }
 
+std::string cp1251ToSystemText(std::string_view cp1251) {
+#ifdef _WIN32
+    return std::string(cp1251);
+#else
+    return cp1251ToUtf8(cp1251);
+#endif
+}
+
 }  // namespace mirvaly

@@ -31,6 +31,10 @@ std::optional<std::string> utf8ToCp1251Exact(std::string_view utf8);
 // Windows-1251 already (Cyrillic Windows-1251 text almost never forms valid
 // multi-byte UTF-8 sequences).
 std::string systemTextToCp1251(std::string_view text);
+// The other way: Windows-1251 text (a file name the program composed) as the
+// operating system takes it: UTF-8 outside Windows, the bytes as they are on
+// Windows, whose narrow file functions take the ANSI code page.
+std::string cp1251ToSystemText(std::string_view cp1251);
 
 // Shorthand for texts written in the source as UTF-8 literals:
 // cp("Обновить") gives the Windows-1251 bytes of the word.

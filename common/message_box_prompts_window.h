@@ -1,8 +1,8 @@
 #pragma once
 
 // UserPrompts shown as Qt message boxes and file dialogs: modal, and above
-// every window when the prompt asks to be topmost. Simple boxes and the
-// standard error box are captioned "Mirvaly" by their callers or here.
+// every window when the prompt asks to be topmost. Simple boxes are captioned
+// by their callers, the standard error box with kApplicationTitle here.
 
 #include <QPointer>
 

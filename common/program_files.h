@@ -5,10 +5,9 @@
 #include <filesystem>
 #include <string>
 
-namespace mirvaly {
+#include "common/user_prompts.h"  // kApplicationTitle
 
-// Caption of the simple message boxes and the standard error box.
-inline constexpr const char* kApplicationTitle = "Mirvaly";
+namespace mirvaly {
 
 // The program's own file name: the self-update installs the new version
 // under it.

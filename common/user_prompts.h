@@ -11,6 +11,10 @@
 
 namespace mirvaly {
 
+// The application's title: the caption of short confirmations and of the
+// standard error box.
+inline constexpr const char* kApplicationTitle = "Mirvaly";
+
 enum class PromptIcon { None, Information, Warning, Error, Question };
 enum class PromptAnswer { Yes, No, Cancel };
 

@@ -1,6 +1,7 @@
 #include "output/document_format.h"
 
 #include "common/app_settings.h"
+#include "common/codec.h"
 #include "output/dos_text.h"
 #include "output/rtf_writer.h"
 #include "textproc/auto_replace.h"
@@ -20,6 +21,18 @@ DocumentFormat documentFormatFromSetting(int fileFormat) {
 
 std::string_view documentExtension(DocumentFormat format) {
     return format == DocumentFormat::Rtf ? ".rtf" : ".txt";
+}
+
+std::string documentFilter(DocumentFormat format) {
+    switch (format) {
+        case DocumentFormat::Rtf:
+            return cp("Документ RTF (*.rtf)");
+        case DocumentFormat::Dos:
+            return cp("Текст DOS (*.txt)");
+        case DocumentFormat::Txt:
+            break;
+    }
+    return cp("Текст (*.txt)");
 }
 
 std::string writeTxtDocument(const std::vector<std::string>& lines) {

@@ -29,6 +29,10 @@ DocumentFormat documentFormatFromSetting(int fileFormat);
 // ".txt" for TXT and DOS.
 std::string_view documentExtension(DocumentFormat format);
 
+// The save dialog's filter for the format, Windows-1251: "Текст (*.txt)",
+// "Документ RTF (*.rtf)", "Текст DOS (*.txt)".
+std::string documentFilter(DocumentFormat format);
+
 std::string writeTxtDocument(const std::vector<std::string>& lines);
 std::string writeDosDocument(const std::vector<std::string>& lines);
 

@@ -13,6 +13,7 @@
 #include "common/codec.h"
 #include "common/text.h"
 #include "common/transliteration.h"
+#include "common/user_prompts.h"
 
 namespace mirvaly {
 namespace {
@@ -265,7 +266,8 @@ XmltvExport writeXmltv(const GridRows& rows, const XmltvZones& zones) {
     xml.writeStartDocument();
     xml.writeDTD(QStringLiteral("<!DOCTYPE tv SYSTEM \"xmltv.dtd\">"));
     xml.writeStartElement(QStringLiteral("tv"));
-    xml.writeAttribute(QStringLiteral("generator-info-name"), QStringLiteral("Mirvaly"));
+    xml.writeAttribute(QStringLiteral("generator-info-name"),
+                       QString::fromLatin1(kApplicationTitle));
     for (const std::string& channel : channelOrder) {
         xml.writeStartElement(QStringLiteral("channel"));
         xml.writeAttribute(QStringLiteral("id"), QString::fromStdString(ids.at(channel)));

@@ -35,4 +35,13 @@ public:
     virtual void setWindowTitle1251(const std::string& title) = 0;
 };
 
+// Re-reads the list at the same row number, as closing the viewer and the end
+// of the export do: the position saved, the filter run, the cursor put back,
+// so that the statuses written meanwhile show.
+inline void rereadKeepingPosition(ProgrammeListHost& host) {
+    host.programmeList().savePosition();
+    host.refilter();
+    host.restoreListPosition();
+}
+
 }  // namespace mirvaly

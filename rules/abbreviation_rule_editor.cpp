@@ -10,9 +10,6 @@
 namespace mirvaly {
 namespace {
 
-// Short notices are captioned with the application's title.
-const char* const kApplicationTitle = "Mirvaly";
-
 // A whole number for PRIOR (INTEGER), NULL when empty; nothing for anything
 // else, which the grid refuses.
 std::optional<Value> parsePrior(const std::string& text) {

@@ -1,6 +1,6 @@
 #include "viewer/document_grid_model.h"
 
-#include "viewer/viewer_qt_text.h"
+#include "common/qt_text.h"
 
 namespace mirvaly {
 
@@ -19,7 +19,7 @@ QVariant DocumentGridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
         return {};
     const GridCell cell = gridCell(index);
-    return viewer_ui::toQString(m_document.cell(cell.row, cell.column));
+    return toQString(m_document.cell(cell.row, cell.column));
 }
 
 QVariant DocumentGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -28,11 +28,11 @@ QVariant DocumentGridModel::headerData(int section, Qt::Orientation orientation,
     if (orientation == Qt::Horizontal) {
         if (section < 0 || section >= kGridColumnCount - 1)
             return {};
-        return viewer_ui::toQString(ProgrammeDocument::header()[section + 1]);
+        return toQString(ProgrammeDocument::header()[section + 1]);
     }
     if (section < 0 || section >= m_document.rowCount() - 1)
         return {};
-    return viewer_ui::toQString(m_document.cell(section + 1, kColNumber));
+    return toQString(m_document.cell(section + 1, kColNumber));
 }
 
 Qt::ItemFlags DocumentGridModel::flags(const QModelIndex& index) const {

@@ -8,8 +8,6 @@ namespace {
 
 const char* const kNoCategoryText =
     "Сначала создайте хотябы одну категорию в редакторе автозамены слов!";
-// Short notices are captioned with the application's title.
-const char* const kApplicationTitle = "Mirvaly";
 // The replacement category whose rules finish the abbreviated variant.
 const char* const kSokrCategory = "SOKR";
 

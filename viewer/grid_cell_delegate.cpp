@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "common/app_settings.h"
+#include "common/qt_text.h"
 #include "viewer/cell_highlight.h"
 #include "viewer/document_grid_model.h"
 #include "viewer/document_grid_view.h"
-#include "viewer/viewer_qt_text.h"
 
 namespace mirvaly {
 
@@ -29,7 +29,7 @@ namespace {
 
 // The cell's text as the text layout breaks lines: at CR LF, CR and LF.
 QString layoutText(const std::string& cell) {
-    QString text = viewer_ui::toQString(cell);
+    QString text = toQString(cell);
     if (text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'))) {
         text.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
         text.replace(QLatin1Char('\r'), QChar::LineSeparator);

@@ -29,4 +29,8 @@ OpeningResult prepareProgrammeOpening(Database& database, UserPrompts& prompts, 
     return {true, "(" + programme->variant + ") " + programme->chenelId};
 }
 
+std::string gluingDocumentName(const std::string& dateText) {
+    return cp("Склейка ") + dateText;
+}
+
 }  // namespace mirvaly

@@ -1,9 +1,9 @@
 #pragma once
 
 // Opening one programme in the viewer, up to the show: what the list
-// window's "Просмотреть программу" does before the viewer appears. Keyed by
-// the programme key, so nothing depends on where the list's cursor is by
-// then.
+// window's "Просмотреть программу" does before the viewer appears, for the
+// window and for mirvaly-doc alike. Keyed by the programme key, so nothing
+// depends on where the list's cursor is by then.
 
 #include <cstdint>
 #include <string>
@@ -28,5 +28,9 @@ struct OpeningResult {
 // the next commit of the application transaction does that) and returns
 // its document name. Database errors throw DatabaseError.
 OpeningResult prepareProgrammeOpening(Database& database, UserPrompts& prompts, int64_t key);
+
+// The viewer's caption and save name for the gluing of the list's date:
+// "Склейка " + the date list's text.
+std::string gluingDocumentName(const std::string& dateText);
 
 }  // namespace mirvaly

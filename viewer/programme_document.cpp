@@ -11,8 +11,6 @@ namespace mirvaly {
 namespace {
 
 const char* const kEmptyBufferText = "Буфер пустой!";
-// Short notices are captioned with the application's title.
-const char* const kApplicationTitle = "Mirvaly";
 
 GridRow emptyRow() {
     return GridRow{};

@@ -19,6 +19,9 @@ public:
     // Closing the viewer: the list is re-read and its cursor put back on the
     // same row number, so that the statuses the viewer wrote show.
     virtual void refreshListKeepingPosition() = 0;
+    // The document format of the settings menu (FileFormat: 0 TXT, 1 RTF,
+    // 2 DOS; other values are written as TXT), in which the viewer saves.
+    virtual int fileFormat() const { return 0; }
     // True when the running executable is the downloaded update: the viewer
     // then loads nothing at all when shown.
     virtual bool isHandOff() const { return false; }

@@ -35,6 +35,7 @@ public:
     const ProgrammeDocument& document() const { return m_document; }
     Database& database() { return m_database; }
     ViewerHost& host() { return m_host; }
+    KeyboardLayout& layout() { return m_layout; }
 
     // FormShow. Nothing at all when the host is the update hand-off.
     // Otherwise: the document emptied (the undo buffers stay), the active

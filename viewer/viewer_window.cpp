@@ -16,6 +16,8 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QStyle>
@@ -25,24 +27,20 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "common/qt_text.h"
 #include "textproc/find_replace_dialog.h"
 #include "viewer/cell_highlight.h"
 #include "viewer/check_list_box.h"
 #include "viewer/document_grid_model.h"
 #include "viewer/document_grid_view.h"
+#include "viewer/document_output.h"
 #include "viewer/document_rewriting.h"
 #include "viewer/grid_cell_delegate.h"
 #include "viewer/open_programme.h"
-#include "viewer/viewer_qt_text.h"
 #include "viewer/xmltv_export.h"
 
 namespace mirvaly {
 namespace {
-
-using viewer_ui::fromEditorText;
-using viewer_ui::fromQString;
-using viewer_ui::toEditorText;
-using viewer_ui::toQString;
 
 QString u(const char* utf8) {
     return QString::fromUtf8(utf8);
@@ -75,6 +73,24 @@ void drawPrinter(QPainter& p) {
     p.drawRect(1, 6, 14, 6);
     p.setBrush(Qt::white);
     p.drawRect(4, 10, 8, 5);
+}
+
+// A page under a magnifying glass, and a page with a folded corner.
+void drawPreview(QPainter& p) {
+    p.setBrush(Qt::white);
+    p.drawRect(1, 1, 9, 12);
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(6, 6, 6, 6);
+    p.drawLine(11, 11, 14, 14);
+}
+
+void drawPdf(QPainter& p) {
+    p.setBrush(Qt::white);
+    p.drawPolygon(
+        QPolygon({QPoint(2, 1), QPoint(10, 1), QPoint(14, 5), QPoint(14, 15), QPoint(2, 15)}));
+    p.setPen(QColor(200, 30, 30));
+    p.drawLine(5, 8, 11, 8);
+    p.drawLine(5, 11, 11, 11);
 }
 
 void drawWrappedLines(QPainter& p) {
@@ -219,6 +235,10 @@ void ViewerWindow::buildToolBar() {
     m_printAction = addAction(m_textBar, "SpeedButton6", u("Печать"));
     m_printAction->setIcon(drawnIcon(drawPrinter));
     m_printAction->setShortcut(QKeySequence::Print);
+    m_previewAction = addAction(m_textBar, "PrintPreview1", u("Предварительный просмотр"));
+    m_previewAction->setIcon(drawnIcon(drawPreview));
+    m_pdfAction = addAction(m_textBar, "SavePdf1", u("Сохранить в PDF"));
+    m_pdfAction->setIcon(drawnIcon(drawPdf));
     m_undoAction = addAction(m_textBar, "SpeedButton9", u("Отменить"));
     m_undoAction->setIcon(s->standardIcon(QStyle::SP_ArrowBack));
     m_undoAction->setToolTip(u("Undo"));
@@ -255,17 +275,18 @@ void ViewerWindow::buildToolBar() {
             button->setObjectName(action->objectName());
     }
     m_printAction->setToolTip(u("Печать"));
-    // The design's picture buttons; the others carry their captions.
-    for (QAction* pictured :
-         {m_printAction, m_undoAction, m_clearAction, m_findAction, m_wrapAction}) {
+    // The design's picture buttons, and the two added beside the print
+    // button; the others carry their captions.
+    for (QAction* pictured : {m_printAction, m_previewAction, m_pdfAction, m_undoAction,
+                              m_clearAction, m_findAction, m_wrapAction}) {
         if (auto* button = qobject_cast<QToolButton*>(m_textBar->widgetForAction(pictured)))
             button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     }
 
-    // Wired by the output part; until then they are shown but cannot be used.
-    for (QAction* later : {m_saveAction, m_printAction})
-        later->setEnabled(false);
-
+    connect(m_saveAction, &QAction::triggered, this, [this] { speedButton7Click(); });
+    connect(m_printAction, &QAction::triggered, this, [this] { speedButton6Click(); });
+    connect(m_previewAction, &QAction::triggered, this, [this] { printPreviewClick(); });
+    connect(m_pdfAction, &QAction::triggered, this, [this] { savePdfClick(); });
     connect(m_undoAction, &QAction::triggered, this, [this] { speedButton9Click(); });
     connect(m_clearAction, &QAction::triggered, this, [this] { speedButton10Click(); });
     connect(m_wrapAction, &QAction::triggered, this,
@@ -287,6 +308,12 @@ void ViewerWindow::buildMenus() {
     QAction* xml = addAction(bar, "XML1", u("XML - вариант программы"));
     QAction* xmltv = addAction(bar, "XMLTV1", u("Экспорт в XMLTV..."));
     connect(xmltv, &QAction::triggered, this, [this] { xmltvExportClick(); });
+    // Printing, the print preview and the PDF, as on the tool bar.
+    QMenu* printing = bar->addMenu(u("Печать"));
+    printing->setObjectName(QStringLiteral("PrintMenu1"));
+    printing->addAction(m_printAction);
+    printing->addAction(m_previewAction);
+    printing->addAction(m_pdfAction);
     m_replacementEditorAction = addAction(bar, "N15", u("Редактор автозамен слов"));
     m_abbreviationEditorAction = addAction(bar, "N14", u("Редактор сокращенного варианта"));
     setRuleEditorLauncher(nullptr);
@@ -309,7 +336,7 @@ void ViewerWindow::buildPopupMenu() {
     m_popup->setObjectName(QStringLiteral("PopupMenu1"));
     QAction* copy = addAction(m_popup, "N8", u("Копировать"));
     copy->setShortcut(QKeySequence::Copy);
-    copy->setEnabled(false);  // wired by the output part
+    connect(copy, &QAction::triggered, this, [this] { n8Click(); });
     QAction* selectAll = addAction(m_popup, "N4", u("Выделить ВСЕ"));
     selectAll->setShortcut(QKeySequence::SelectAll);
     m_popup->addSeparator();
@@ -898,6 +925,62 @@ void ViewerWindow::followCurrentCell() {
     m_followPending = false;
     moveCurrentIndexToDocument();
     placeCellEditor();
+}
+
+// ---- output
+
+// What the person typed last is in the document before it is handed on.
+void ViewerWindow::prepareOutput() {
+    commitCellEditor();
+    pullTextEdits();
+    m_systemPrinter.setFont(m_textView->font());
+}
+
+void ViewerWindow::speedButton7Click() {
+    prepareOutput();
+    guarded([&] { saveDocument(document(), m_session.host().fileFormat(), m_prompts); });
+}
+
+void ViewerWindow::speedButton6Click() {
+    prepareOutput();
+    guarded([&] { printDocument(document(), *m_printer, m_session.layout(), m_prompts); });
+}
+
+// The text view's selection in text mode (then no longer selected), the
+// grid's lines in table mode.
+void ViewerWindow::n8Click() {
+    prepareOutput();
+    QTextCursor cursor = m_textView->textCursor();
+    QString selected;
+    if (document().mode() == ViewMode::Text) {
+        selected = cursor.selectedText();
+        selected.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        selected.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    }
+    guarded(
+        [&] { copyDocument(document(), fromQString(selected), *m_clipboard, m_session.layout()); });
+    cursor = m_textView->textCursor();
+    cursor.clearSelection();
+    m_textView->setTextCursor(cursor);
+}
+
+void ViewerWindow::printPreviewClick() {
+    prepareOutput();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(u(kPrintJobTitle));
+    const QString text = toQString(printedText(document()));
+    const QFont font = m_textView->font();
+    QPrintPreviewDialog preview(&printer, this);
+    preview.setObjectName(QStringLiteral("PrintPreviewDialog"));
+    preview.setWindowTitle(u("Предварительный просмотр"));
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+            [&](QPrinter* target) { printPlainText(*target, font, text); });
+    preview.exec();
+}
+
+void ViewerWindow::savePdfClick() {
+    prepareOutput();
+    guarded([&] { saveDocumentAsPdf(document(), *m_printer, m_prompts); });
 }
 
 QWidget* ViewerWindow::gluingPanel() const {

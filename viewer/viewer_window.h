@@ -15,7 +15,11 @@
 #include <memory>
 #include <string>
 
+#include "common/clipboard.h"
 #include "common/keyboard_layout.h"
+#include "common/printer.h"
+#include "common/qt_clipboard.h"
+#include "common/qt_printer.h"
 #include "common/user_prompts.h"
 #include "store/database.h"
 #include "viewer/programme_document.h"
@@ -70,6 +74,11 @@ public:
     // The rule editors behind N15 and N14, installed by the program's wiring;
     // the two menu items are enabled while one is set. Not owned.
     void setRuleEditorLauncher(RuleEditorLauncher* launcher);
+    // The clipboard and the printer the output commands use; the system's
+    // (QtClipboard, QtPrinter in the text view's font) unless replaced. Both
+    // outlive the window.
+    void setClipboard(Clipboard& clipboard) { m_clipboard = &clipboard; }
+    void setPrinter(Printer& printer) { m_printer = &printer; }
 
     ViewerSession& session() { return m_session; }
     ProgrammeDocument& document() { return m_session.document(); }
@@ -123,6 +132,14 @@ public:
     // or the abbreviation rule cache (N14) are read again.
     void n15Click();
     void n14Click();
+    // Output (document_output.h): "Сохранить" in the format of the host's
+    // FileFormat, print, "Копировать", and beyond the design the print
+    // preview and "Сохранить в PDF".
+    void speedButton7Click();
+    void speedButton6Click();
+    void n8Click();
+    void printPreviewClick();
+    void savePdfClick();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -163,9 +180,14 @@ private:
     void guarded(Work&& work);
     void followCurrentCellLater();
     void followCurrentCell();
+    void prepareOutput();
 
     UserPrompts& m_prompts;
     ViewerSession m_session;
+    QtClipboard m_systemClipboard;
+    QtPrinter m_systemPrinter;
+    Clipboard* m_clipboard = &m_systemClipboard;
+    Printer* m_printer = &m_systemPrinter;
     std::unique_ptr<DocumentGridModel> m_model;
 
     QFrame* m_gluingPanel = nullptr;   // Panel1
@@ -179,6 +201,8 @@ private:
     QMenu* m_popup = nullptr;                // PopupMenu1
     QAction* m_saveAction = nullptr;         // SpeedButton7
     QAction* m_printAction = nullptr;        // SpeedButton6
+    QAction* m_previewAction = nullptr;      // PrintPreview1
+    QAction* m_pdfAction = nullptr;          // SavePdf1
     QAction* m_undoAction = nullptr;         // SpeedButton9
     QAction* m_clearAction = nullptr;        // SpeedButton10
     QAction* m_findAction = nullptr;         // SpeedButton1

@@ -27,6 +27,7 @@
 #include "tests/support/programme_inserters.h"
 #include "tests/support/scripted_prompts.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/window_children.h"
 
 using namespace mirvaly;
 using namespace mirvaly::test;
@@ -49,11 +50,9 @@ struct CountingRefresh : RefreshController {
 };
 
 struct RecordingViewer : ViewerLauncher {
-    std::vector<std::pair<int, std::string>> programmes;
+    std::vector<int64_t> programmes;
     std::vector<std::string> gluings;
-    void showProgramme(int row, const std::string& name) override {
-        programmes.push_back({row, name});
-    }
+    void openProgramme(int64_t key) override { programmes.push_back(key); }
     void showGluing(const std::string& name) override { gluings.push_back(name); }
 };
 
@@ -71,12 +70,9 @@ private:
 
     template <typename T>
     T* child(const char* name) {
-        T* found = m_window->findChild<T*>(QString::fromLatin1(name));
-        if (!found)
-            qWarning("no child %s", name);
-        return found;
+        return test::child<T>(m_window.get(), name);
     }
-    QAction* action(const char* name) { return child<QAction>(name); }
+    QAction* action(const char* name) { return test::action(m_window.get(), name); }
     int rowOfKey(int64_t key) {
         ProgrammeList& list = m_window->programmeList();
         for (int i = 0; i < list.rowCount(); ++i)
@@ -96,16 +92,34 @@ private slots:
     void init() {
         m_folder = std::make_unique<TempFolder>();
         m_db = createStore(*m_folder / "OSL.gdb");
-        const FixtureProgramme rows[] = {
-            {100, {2024, 3, 1}, cp("Первый"), "R", cp("Просмотрен.")},
-            {300, {2024, 3, 15}, cp("Первый канал"), "R", cp("Новая загрузка!"), "TAB", 2},
-            {310, {2024, 3, 15}, cp("Анонсы канала"), "A", cp("Выгружен в файл.")},
-            {320, {2024, 3, 15}, cp("Правки канала"), "P", cp("Просмотрен.")},
-            {330, {2024, 3, 15}, cp("Вложение"), "P", cp("Новая загрузка!"), "FIL"},
-            {340, {2024, 3, 15}, cp("Ещё не получен"), "S", std::nullopt},
+        const Date day{2024, 3, 15};
+        const ProgrammeRow rows[] = {
+            ProgrammeRow(100).withDate({2024, 3, 1}).withStatus("Просмотрен."),
+            ProgrammeRow(300).withDate(day).withChannel("Первый канал"),
+            ProgrammeRow(310)
+                .withDate(day)
+                .withChannel("Анонсы канала")
+                .withVariant("A")
+                .withStatus("Выгружен в файл."),
+            ProgrammeRow(320)
+                .withDate(day)
+                .withChannel("Правки канала")
+                .withVariant("P")
+                .withStatus("Просмотрен."),
+            ProgrammeRow(330)
+                .withDate(day)
+                .withChannel("Вложение")
+                .withVariant("P")
+                .withTypes("FIL"),
+            ProgrammeRow(340)
+                .withDate(day)
+                .withChannel("Ещё не получен")
+                .withVariant("S")
+                .withStatus(std::nullopt),
         };
-        for (const auto& row : rows)
-            insertProgramme(*m_db, row);
+        for (ProgrammeRow row : rows)
+            addProgramme(*m_db, row.withShift(0));
+        addItems(*m_db, 300, std::vector<ItemRow>(2));
         m_db->commit();
         m_db->startTransaction();
         m_settings = AppSettings();
@@ -338,52 +352,33 @@ private slots:
                  Value::integer(5));
     }
 
-    void openingRefusesOrHandsToTheViewer() {
+    // The viewer gets the programme under the cursor by its key (the
+    // refusals are the viewer's opening, tested with the real viewer in
+    // viewer_integration_test.cpp); an empty list hands over no programme.
+    void openingHandsTheCurrentKeyToTheViewer() {
         RecordingViewer viewer;
         m_window->setViewerLauncher(&viewer);
         m_window->start();
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         QTableView* grid = m_window->grid();
-        auto openRow = [&](int64_t key) {
-            grid->setCurrentIndex(grid->model()->index(rowOfKey(key), 2));
-            m_prompts.recorded.clear();
-            m_window->openCurrentProgramme();
-        };
-        openRow(340);
-        QCOMPARE(m_prompts.recorded.size(), size_t(1));
-        QCOMPARE(m_prompts.recorded[0].text, cp("Программа еще не загружена с сервера."));
-        QCOMPARE(m_prompts.recorded[0].caption, cp("Просмотреть файл нельзя."));
-        openRow(330);
-        QCOMPARE(m_prompts.recorded.size(), size_t(1));
-        QCOMPARE(m_prompts.recorded[0].caption, cp("Просмотреть файл нельзя!"));
-        QVERIFY(viewer.programmes.empty());
-
-        openRow(300);
-        QVERIFY(m_prompts.recorded.empty());
-        QCOMPARE(viewer.programmes.size(), size_t(1));
-        QCOMPARE(viewer.programmes[0].second, "(R) " + cp("Первый канал"));
+        grid->setCurrentIndex(grid->model()->index(rowOfKey(340), 2));
+        child<QPushButton>("Button4")->click();
         // A double click opens as the button does.
         QRect cell = grid->visualRect(grid->model()->index(rowOfKey(310), 2));
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
         QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
-        QCOMPARE(viewer.programmes.size(), size_t(2));
-        QCOMPARE(viewer.programmes[1].first, rowOfKey(310));
-        m_window->refilter();
-        QCOMPARE(grid->model()->index(rowOfKey(300), 1).data().toString(), u("Просмотрен."));
-        QCOMPARE(grid->model()->index(rowOfKey(310), 1).data().toString(), u("Выгружен в файл."));
+        QCOMPARE(viewer.programmes, (std::vector<int64_t>{340, 310}));
+        QVERIFY(m_prompts.recorded.empty());
 
         action("N1")->trigger();
         QCOMPARE(viewer.gluings, (std::vector<std::string>{cp("Склейка 15.03.2024")}));
-    }
 
-    void openingWithAnEmptyListRefuses() {
         m_db->execute("delete from PROGRAM");
-        m_window->start();
+        m_window->refilter();
         QCOMPARE(child<QComboBox>("ComboBox1")->count(), 0);
         m_window->openCurrentProgramme();
-        QCOMPARE(m_prompts.recorded.size(), size_t(1));
-        QCOMPARE(m_prompts.recorded[0].text, cp("Программа еще не загружена с сервера."));
+        QCOMPARE(viewer.programmes.back(), int64_t(0));
     }
 
     void formatItemsSetTheSetting() {

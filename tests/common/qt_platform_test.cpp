@@ -173,9 +173,11 @@ private slots:
     void printToFileHoldsTheLinesAndTheJobTitle() {
         QTemporaryDir folder;
         const QString pdf = folder.filePath(QStringLiteral("job.pdf"));
-        QtPrinter printer(QApplication::font(), pdf);
-        QVERIFY(printer.printText(cp("Печать телепрограммы."),
-                                  cp("07.12.2026 Понедельник\r\n9.30 Новости\n10.00 Погода")));
+        QtPrinter printer(QApplication::font());
+        QCOMPARE(printer.printTextToPdf(cp("Печать телепрограммы."),
+                                        cp("07.12.2026 Понедельник\r\n9.30 Новости\n10.00 Погода"),
+                                        QFile::encodeName(pdf).toStdString()),
+                 PrintResult::Printed);
         QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(),
                  "pdftotext (poppler-utils) is missing");
         const QString text = run(QStringLiteral("pdftotext"),
@@ -187,6 +189,12 @@ private slots:
         const QString info =
             run(QStringLiteral("pdfinfo"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf});
         QVERIFY2(info.contains(u("Печать телепрограммы.")), qPrintable(info));
+
+        // A file that cannot be made is a failed job, not a silent success.
+        const std::string unwritable =
+            QFile::encodeName(folder.filePath(QStringLiteral("no/such/folder/job.pdf")))
+                .toStdString();
+        QCOMPARE(printer.printTextToPdf("x", "y", unwritable), PrintResult::Failed);
     }
 };
 

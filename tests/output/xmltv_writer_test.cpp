@@ -311,7 +311,7 @@ TEST(XmltvWriter, EveryByteOfTheCodePageComesOutAsValidUtf8) {
 TEST(XmltvWriter, EmptyDocumentGivesAValidFileWithoutProgrammes) {
     const XmltvExport out = writeXmltv({GridRow{}, heading("07.12.2026", "НТВ")});
     EXPECT_EQ(out.programmes, 0);
-    EXPECT_EQ(test::validateXmltv(out.xml).xmllint.status, 0);
+    EXPECT_EQ(test::validateXmltv(out.xml).xmllint.exitCode, 0);
     EXPECT_TRUE(readXmltv(out.xml).channels.empty());
 }
 

@@ -10,7 +10,6 @@
 
 #include "common/codec.h"
 #include "programmes/list_query.h"
-#include "programmes/programme_opening.h"
 #include "programmes/saved_date_text.h"
 #include "programmes/status_highlight.h"
 #include "store/schema.h"
@@ -27,18 +26,33 @@ class ProgrammeListTest : public ::testing::Test {
 protected:
     void SetUp() override {
         db = createStore(folder / "OSL.gdb");
-        const FixtureProgramme rows[] = {
-            {100, kOldest, cp("Первый"), "R", cp("Просмотрен.")},
-            {200, kMiddle, cp("Второй"), "S", cp("Новая загрузка!")},
-            {210, kMiddle, cp("Правки 2"), "P", std::nullopt},
-            {300, kNewest, cp("Первый"), "R", cp("Новая загрузка!"), "TAB", 3},
-            {310, kNewest, cp("Анонс"), "A", cp("Выгружен в файл.")},
-            {320, kNewest, cp("Правки 1"), "P", cp("Новая загрузка!"), "TXT"},
-            {330, kNewest, cp("Вложение"), "P", cp("Новая загрузка!"), "FIL"},
-            {340, kNewest, cp("Пусто"), "S", std::string()},
+        const ProgrammeRow rows[] = {
+            ProgrammeRow(100).withDate(kOldest).withStatus("Просмотрен."),
+            ProgrammeRow(200).withDate(kMiddle).withChannel("Второй").withVariant("S"),
+            ProgrammeRow(210)
+                .withDate(kMiddle)
+                .withChannel("Правки 2")
+                .withVariant("P")
+                .withStatus(std::nullopt),
+            ProgrammeRow(300).withDate(kNewest),
+            ProgrammeRow(310).withDate(kNewest).withChannel("Анонс").withVariant("A").withStatus(
+                "Выгружен в файл."),
+            ProgrammeRow(320)
+                .withDate(kNewest)
+                .withChannel("Правки 1")
+                .withVariant("P")
+                .withTypes("TXT"),
+            ProgrammeRow(330)
+                .withDate(kNewest)
+                .withChannel("Вложение")
+                .withVariant("P")
+                .withTypes("FIL"),
+            ProgrammeRow(340).withDate(kNewest).withChannel("Пусто").withVariant("S").withStatus(
+                ""),
         };
-        for (const auto& row : rows)
-            insertProgramme(*db, row);
+        for (ProgrammeRow row : rows)
+            addProgramme(*db, row.withText("text of " + cp(row.channel)).withShift(0));
+        addItems(*db, 300, std::vector<ItemRow>(3));
         db->commit();
     }
 
@@ -96,7 +110,9 @@ TEST_F(ProgrammeListTest, ANewerDateKeepsTheSelectedOneAndAVanishedDateFallsBack
     list.selectDate("01.03.2024");
     list.filter();
     EXPECT_EQ(list.selectedDate(), "01.03.2024");
-    insertProgramme(*db, {400, {2024, 3, 22}, cp("Новый"), "R", std::nullopt});
+    addProgramme(
+        *db,
+        ProgrammeRow(400).withDate({2024, 3, 22}).withChannel("Новый").withStatus(std::nullopt));
     list.filter();
     EXPECT_EQ(list.dates().front(), "22.03.2024");
     EXPECT_EQ(list.selectedDate(), "01.03.2024");
@@ -230,74 +246,6 @@ TEST_F(ProgrammeListTest, SavedPositionPutsTheCursorBackOnTheSameRowNumber) {
     EXPECT_FALSE(list.isOpen());
     list.restorePosition();
     EXPECT_EQ(list.currentRow(), -1);
-}
-
-TEST_F(ProgrammeListTest, OpeningRefusesWhatCannotBeShownAndMarksTheRestViewed) {
-    ProgrammeList list(*db);
-    list.filter();
-    auto rowOf = [&](int64_t key) {
-        for (int i = 0; i < list.rowCount(); ++i)
-            if (list.key(i) == key)
-                return i;
-        return -1;
-    };
-    const std::string notFetched = cp("Программа еще не загружена с сервера.");
-    const std::string attached =
-        cp("Программа вложена файлом (сохраните на диск и откройте соответствующей программой).");
-    struct Case {
-        const char* what;
-        int64_t key;  // 0: the list is empty
-        std::string text, caption;
-        std::string storedStatus;
-    };
-    const Case cases[] = {
-        {"empty status", 340, notFetched, cp("Просмотреть файл нельзя."), ""},
-        {"attached file", 330, attached, cp("Просмотреть файл нельзя!"), cp("Новая загрузка!")},
-        {"new download", 320, "", "", cp("Просмотрен.")},
-        {"exported", 310, "", "", cp("Выгружен в файл.")},
-        {"null status", 210, notFetched, cp("Просмотреть файл нельзя."), ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        if (c.key == 210) {
-            list.selectDate("08.03.2024");
-            list.filter();
-        }
-        list.setCurrentRow(rowOf(c.key));
-        ASSERT_EQ(list.key(list.currentRow()), c.key);
-        ScriptedPrompts prompts;
-        bool opened = prepareOpening(list, *db, prompts);
-        EXPECT_EQ(opened, c.text.empty());
-        if (c.text.empty()) {
-            EXPECT_TRUE(prompts.recorded.empty());
-        } else {
-            ASSERT_EQ(prompts.recorded.size(), 1u);
-            EXPECT_EQ(prompts.recorded[0].kind, RecordedPrompt::Kind::Inform);
-            EXPECT_EQ(prompts.recorded[0].text, c.text);
-            EXPECT_EQ(prompts.recorded[0].caption, c.caption);
-        }
-        QueryResult stored =
-            db->query("select STATUS from PROGRAM where DATEKEY = ?", {Value::integer(c.key)});
-        EXPECT_EQ(stored.rows.at(0).at(0).asText(), c.storedStatus);
-    }
-    // Not committed by the opening: a rollback takes the new status back.
-    db->rollback();
-    EXPECT_EQ(db->query("select STATUS from PROGRAM where DATEKEY = 320").rows[0][0].asText(),
-              cp("Новая загрузка!"));
-
-    db->execute("delete from PROGRAM");
-    list.filter();
-    ScriptedPrompts prompts;
-    EXPECT_FALSE(prepareOpening(list, *db, prompts));
-    ASSERT_EQ(prompts.recorded.size(), 1u);
-    EXPECT_EQ(prompts.recorded[0].text, notFetched);
-}
-
-TEST_F(ProgrammeListTest, DocumentNamesOfTheViewer) {
-    ProgrammeList list(*db);
-    list.filter();
-    EXPECT_EQ(programmeDocumentName(list, 2), "(P) " + cp("Правки 1"));
-    EXPECT_EQ(gluingDocumentName(list), cp("Склейка 15.03.2024"));
 }
 
 class TimeZone {

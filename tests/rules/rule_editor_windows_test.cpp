@@ -30,6 +30,7 @@
 #include "service/exchange.h"
 #include "service/posix_transport.h"
 #include "tests/rules/rule_fixtures.h"
+#include "tests/support/platform_fakes.h"
 #include "tests/support/scripted_prompts.h"
 #include "tests/support/temp_database.h"
 #include "tests/sync/sync_fixtures.h"
@@ -524,7 +525,7 @@ private slots:
 
     void viewerOpensTheEditorsAndReadsTheirResult() {
         FakeViewerHost host;
-        RecordingLayout layout;
+        test::RecordingKeyboardLayout layout;
         addProgramme(db(), ProgrammeRow(100));
         addItems(db(), 100, {{{2025, 8, 4}, "6.00", "Х/ф \"Тест\"", "", ""}});
         ViewerWindow viewer(db(), m_prompts, layout, host);

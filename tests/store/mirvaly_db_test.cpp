@@ -2,9 +2,7 @@
 // beside the state isql-fb leaves for the same script.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,36 +11,17 @@
 #include "common/codec.h"
 #include "store/database.h"
 #include "store/schema.h"
+#include "tests/support/process_run.h"
 #include "tests/support/temp_database.h"
 
 namespace mirvaly {
 namespace {
 
-struct Result {
-    int exitCode = -1;
-    std::string output;  // standard output and error together
-};
+using test::ProcessRun;
+using test::runProcess;
 
-Result runCommand(const std::string& command) {
-    Result r;
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p)
-        return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        r.output.append(buf, n);
-    int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
-std::string quoted(const std::string& s) {
-    return "'" + s + "'";
-}
-
-Result tool(const std::string& args) {
-    return runCommand(std::string(MIRVALY_DB_TOOL) + " " + args);
+ProcessRun tool(const std::vector<std::string>& args) {
+    return runProcess(MIRVALY_DB_TOOL, args);
 }
 
 void writeFile(const std::string& path, const std::string& bytes) {
@@ -78,16 +57,19 @@ protected:
 };
 
 TEST_F(Tool, BadArgumentsGiveUsage) {
-    for (const char* args : {"", "create", "run x", "create a b", "drop x", "run a b c"}) {
-        Result r = tool(args);
-        EXPECT_EQ(r.exitCode, 2) << args;
-        EXPECT_NE(r.output.find("usage: mirvaly-db create PATH"), std::string::npos) << r.output;
+    const std::vector<std::string> bad[] = {
+        {}, {"create"}, {"run", "x"}, {"create", "a", "b"}, {"drop", "x"}, {"run", "a", "b", "c"}};
+    for (const std::vector<std::string>& args : bad) {
+        ProcessRun r = tool(args);
+        EXPECT_EQ(r.exitCode, 2) << args.size();
+        EXPECT_NE(r.output().find("usage: mirvaly-db create PATH"), std::string::npos)
+            << r.output();
     }
 }
 
 TEST_F(Tool, CreateBuildsTheProgramsSchema) {
-    Result r = tool("create " + quoted(file("tool.gdb")));
-    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ProcessRun r = tool({"create", file("tool.gdb")});
+    ASSERT_EQ(r.exitCode, 0) << r.output();
     createStore(file("lib.gdb"))->close();
     const char* schema =
         "SELECT TRIM(RF.RDB$RELATION_NAME), TRIM(RF.RDB$FIELD_NAME), F.RDB$FIELD_TYPE, "
@@ -101,9 +83,9 @@ TEST_F(Tool, CreateBuildsTheProgramsSchema) {
     EXPECT_EQ(ra.rows.size(), 31u);
     EXPECT_EQ(ra.rows, b->query(schema).rows);
 
-    r = tool("create " + quoted(file("tool.gdb")));  // exists: refused with the engine's text
+    r = tool({"create", file("tool.gdb")});  // exists: refused with the engine's text
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.output.find("tool.gdb"), std::string::npos) << r.output;
+    EXPECT_NE(r.output().find("tool.gdb"), std::string::npos) << r.output();
 }
 
 // The engine reads file names in the locale's encoding; the tool takes the
@@ -111,9 +93,9 @@ TEST_F(Tool, CreateBuildsTheProgramsSchema) {
 TEST_F(Tool, CreateTakesAFolderNamedInCyrillic) {
     const std::string cyrillic = folder + "/" + std::string("Архив");
     std::filesystem::create_directory(cyrillic);
-    Result r = runCommand("LC_ALL=C.UTF-8 " + std::string(MIRVALY_DB_TOOL) + " create " +
-                          quoted(cyrillic + "/OSL.gdb"));
-    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ProcessRun r =
+        runProcess(MIRVALY_DB_TOOL, {"create", cyrillic + "/OSL.gdb"}, {"LC_ALL=C.UTF-8"});
+    ASSERT_EQ(r.exitCode, 0) << r.output();
     EXPECT_EQ(Database::open(cyrillic + "/OSL.gdb")
                   ->query("select count(*) from PROGRAM")
                   .rows.at(0)
@@ -147,34 +129,34 @@ TEST_F(Tool, RunReportsTheOutcomeAndCommits) {
     };
     for (const Case& c : cases) {
         writeFile(file("script.sql"), c.script);
-        Result r = tool("run " + quoted(file("s.gdb")) + " " + quoted(file("script.sql")));
-        EXPECT_EQ(r.exitCode, c.exitCode) << r.output;
+        ProcessRun r = tool({"run", file("s.gdb"), file("script.sql")});
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.output();
         for (const std::string& s : c.shown)
-            EXPECT_NE(r.output.find(s), std::string::npos) << s << "\n" << r.output;
+            EXPECT_NE(r.output().find(s), std::string::npos) << s << "\n" << r.output();
         auto db = Database::open(file("s.gdb"));
         EXPECT_EQ(db->query("SELECT COUNT(*) FROM REPL").rows.at(0).at(0),
                   Value::integer(c.rowsAfter))
             << c.script;
     }
-    Result r = tool("run " + quoted(file("s.gdb")) + " " + quoted(file("missing.sql")));
+    ProcessRun r = tool({"run", file("s.gdb"), file("missing.sql")});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.output.find("cannot read"), std::string::npos) << r.output;
+    EXPECT_NE(r.output().find("cannot read"), std::string::npos) << r.output();
 }
 
 TEST_F(Tool, RunRefusesAFileAnotherProcessHolds) {
     test::TempDatabase held;
     writeFile(file("script.sql"), "INSERT INTO REPL (NAME) VALUES ('a');");
-    Result r = tool("run " + quoted(held.path()) + " " + quoted(file("script.sql")));
-    EXPECT_EQ(r.exitCode, 1) << r.output;
-    EXPECT_NE(r.output.find("mirvaly-db: "), std::string::npos) << r.output;
+    ProcessRun r = tool({"run", held.path(), file("script.sql")});
+    EXPECT_EQ(r.exitCode, 1) << r.output();
+    EXPECT_NE(r.output().find("mirvaly-db: "), std::string::npos) << r.output();
 }
 
 TEST_F(Tool, RunCreatesTheFileItsScriptNames) {
     writeFile(file("script.sql"), "CREATE DATABASE '" + file("new.gdb") +
                                       "' USER 'SYSDBA' PASSWORD 'wintercap';\n"
                                       "CREATE TABLE T (A INTEGER);\nINSERT INTO T VALUES (5);\n");
-    Result r = tool("run " + quoted(file("new.gdb")) + " " + quoted(file("script.sql")));
-    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ProcessRun r = tool({"run", file("new.gdb"), file("script.sql")});
+    ASSERT_EQ(r.exitCode, 0) << r.output();
     auto db = Database::open(file("new.gdb"));
     EXPECT_EQ(db->query("SELECT A FROM T").rows, (std::vector<Row>{{Value::integer(5)}}));
 }
@@ -226,12 +208,13 @@ TEST_F(Tool, LeavesTheStateIsqlLeaves) {
         std::filesystem::remove(file("isql.gdb"));
         createStore(file("ours.gdb"))->close();
         createStore(file("isql.gdb"))->close();
-        Result ours = tool("run " + quoted(file("ours.gdb")) + " " + quoted(file("reply.sql")));
-        ASSERT_EQ(ours.exitCode, 0) << ours.output;
-        EXPECT_NE(ours.output.find("statements executed: 17"), std::string::npos) << ours.output;
-        Result isql = runCommand("/usr/bin/isql-fb -q -bail -i " + quoted(file("reply.sql")) + " " +
-                                 quoted(file("isql.gdb")));
-        ASSERT_EQ(isql.exitCode, 0) << isql.output;
+        ProcessRun ours = tool({"run", file("ours.gdb"), file("reply.sql")});
+        ASSERT_EQ(ours.exitCode, 0) << ours.output();
+        EXPECT_NE(ours.output().find("statements executed: 17"), std::string::npos)
+            << ours.output();
+        ProcessRun isql = runProcess("/usr/bin/isql-fb",
+                                     {"-q", "-bail", "-i", file("reply.sql"), file("isql.gdb")});
+        ASSERT_EQ(isql.exitCode, 0) << isql.output();
         std::vector<std::string> a = stateOf(file("ours.gdb"));
         std::vector<std::string> b = stateOf(file("isql.gdb"));
         EXPECT_EQ(a, b);

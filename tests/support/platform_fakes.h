@@ -61,19 +61,28 @@ public:
     std::string text() override { return copies.empty() ? std::string() : copies.back(); }
 };
 
-// A printer that keeps every job; with `fail` set every job fails.
+// A printer that keeps every job, the PDF file's path with it (empty for the
+// default printer); `result` other than Printed makes every job fail so.
 class RecordingPrinter : public Printer {
 public:
     struct Job {
-        std::string title, text;
+        std::string title, text, pdfPath;
     };
     std::vector<Job> jobs;
-    bool fail = false;
-    bool printText(const std::string& jobTitle, const std::string& text) override {
-        if (fail)
-            return false;
-        jobs.push_back({jobTitle, text});
-        return true;
+    PrintResult result = PrintResult::Printed;
+    PrintResult printText(const std::string& jobTitle, const std::string& text) override {
+        return record({jobTitle, text, ""});
+    }
+    PrintResult printTextToPdf(const std::string& jobTitle, const std::string& text,
+                               const std::string& path) override {
+        return record({jobTitle, text, path});
+    }
+
+private:
+    PrintResult record(Job job) {
+        if (result == PrintResult::Printed)
+            jobs.push_back(std::move(job));
+        return result;
     }
 };
 

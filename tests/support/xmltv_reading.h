@@ -19,30 +19,15 @@
 #include <vector>
 
 #include "common/codec.h"
+#include "tests/support/process_run.h"
 
 namespace mirvaly::test {
 
-struct ToolVerdict {
-    int status = -1;
-    std::string output;
-};
-
-inline ToolVerdict runTool(const std::string& command) {
-    ToolVerdict verdict;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return verdict;
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        verdict.output.append(buffer, n);
-    verdict.status = pclose(pipe);
-    return verdict;
-}
-
-// Both validators on the file's bytes; status 0 from each means accepted.
+// Both validators on the file's bytes; exit status 0 from each means
+// accepted.
 struct Validation {
-    ToolVerdict xmllint;
-    ToolVerdict tvValidate;
+    ProcessRun xmllint;
+    ProcessRun tvValidate;
 };
 
 inline Validation validateXmltv(const std::string& xml) {
@@ -50,8 +35,8 @@ inline Validation validateXmltv(const std::string& xml) {
                       ("mirvaly-xmltv-" + std::to_string(getpid()) + ".xml");
     std::ofstream(path, std::ios::binary) << xml;
     Validation v;
-    v.xmllint = runTool("xmllint --noout --dtdvalid '" XMLTV_DTD "' '" + path.string() + "'");
-    v.tvValidate = runTool("tv_validate_file --dtd-file '" XMLTV_DTD "' '" + path.string() + "'");
+    v.xmllint = runProcess("xmllint", {"--noout", "--dtdvalid", XMLTV_DTD, path.string()});
+    v.tvValidate = runProcess("tv_validate_file", {"--dtd-file", XMLTV_DTD, path.string()});
     std::filesystem::remove(path);
     return v;
 }
@@ -59,8 +44,8 @@ inline Validation validateXmltv(const std::string& xml) {
 #define EXPECT_VALID_XMLTV(xml)                                                     \
     do {                                                                            \
         const ::mirvaly::test::Validation v_ = ::mirvaly::test::validateXmltv(xml); \
-        EXPECT_EQ(v_.xmllint.status, 0) << v_.xmllint.output;                       \
-        EXPECT_EQ(v_.tvValidate.status, 0) << v_.tvValidate.output;                 \
+        EXPECT_EQ(v_.xmllint.exitCode, 0) << v_.xmllint.output();                   \
+        EXPECT_EQ(v_.tvValidate.exitCode, 0) << v_.tvValidate.output();             \
     } while (false)
 
 // A text element with its lang attribute; texts back in Windows-1251.

@@ -10,6 +10,7 @@
 #include <QtTest>
 #include <functional>
 
+#include "tests/support/window_children.h"
 #include "textproc/find_replace_dialog.h"
 
 using namespace mirvaly;
@@ -42,7 +43,7 @@ private:
         return mode;
     }
     static QPushButton* button(FindReplaceDialog& dialog, const char* name) {
-        return dialog.findChild<QPushButton*>(QString::fromLatin1(name));
+        return mirvaly::test::child<QPushButton>(&dialog, name);
     }
 
 private slots:

@@ -68,7 +68,7 @@ protected:
 
     TempDatabase store;
     FakeViewerHost host;
-    RecordingLayout layout;
+    RecordingKeyboardLayout layout;
     ScriptedPrompts prompts;
     std::unique_ptr<ViewerSession> session;
 };

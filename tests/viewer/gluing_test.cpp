@@ -108,7 +108,7 @@ protected:
 
     TempDatabase store;
     FakeViewerHost host;
-    RecordingLayout layout;
+    RecordingKeyboardLayout layout;
     ViewerSession session{store.db(), layout, host};
 };
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/codec.h"
-#include "doc_tool_run.h"
+#include "doc_tool.h"
 #include "tests/support/temp_database.h"
 #include "viewer_fixtures.h"
 
@@ -36,10 +36,8 @@ protected:
         store.close();  // the engine lets one process at a time hold the file
     }
 
-    DocRun doc(std::vector<std::string> args) {
-        args.insert(args.begin(), store.path());
-        args.insert(args.begin(), "--utf8");
-        return runDocTool(args, store.folder() + "/stderr");
+    ProcessRun doc(std::vector<std::string> steps) {
+        return runDoc(store.path(), steps, {"--utf8"});
     }
 
     TempDatabase store;
@@ -88,14 +86,14 @@ TEST_F(MirvalyDocRewriting, StepsRewriteTheDocument) {
         std::vector<std::string> args = {"open", "100"};
         args.insert(args.end(), c.steps.begin(), c.steps.end());
         args.push_back("print");
-        const DocRun r = doc(args);
+        const ProcessRun r = doc(args);
         SCOPED_TRACE(c.steps[0] + " " + (c.steps.size() > 1 ? c.steps[1] : ""));
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.out, c.out);
     }
     // A text programme: clean-up, then "Del" takes the matching line only.
-    const DocRun text = doc({"open", "200", "replace", "Удалить", "print"});
+    const ProcessRun text = doc({"open", "200", "replace", "Удалить", "print"});
     EXPECT_EQ(text.exitCode, 0) << text.err;
     EXPECT_EQ(text.out, "6.00 Новости\n8.00 Х/ф\n");
 }
@@ -127,7 +125,7 @@ TEST_F(MirvalyDocRewriting, RefusalsAndBadTexts) {
     for (const Case& c : cases) {
         std::vector<std::string> args = c.steps;
         args.push_back("print");
-        const DocRun r = doc(args);
+        const ProcessRun r = doc(args);
         EXPECT_EQ(r.exitCode, c.exitCode) << c.err;
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.out, "");
@@ -140,14 +138,14 @@ TEST_F(MirvalyDocRewriting, NoCategoryAtAllIsTold) {
         db->execute("delete from REPL");
         db->close();
     }
-    const DocRun r = doc({"open", "100", "replace", "Кино", "print"});
+    const ProcessRun r = doc({"open", "100", "replace", "Кино", "print"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "Сначала создайте хотябы одну категорию в редакторе автозамены слов!\n");
     EXPECT_EQ(r.out, "");
 }
 
 TEST_F(MirvalyDocRewriting, HelpListsTheSteps) {
-    const DocRun r = runDocTool({"--help"}, store.folder() + "/stderr");
+    const ProcessRun r = runProcess(MIRVALY_DOC_TOOL, {"--help"});
     for (const char* step : {"replace CATEGORY", "abbreviate", "short", "find PATTERN REPLACEMENT"})
         EXPECT_NE(r.out.find(step), std::string::npos) << step;
 }

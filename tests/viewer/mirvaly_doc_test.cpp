@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/codec.h"
-#include "doc_tool_run.h"
+#include "doc_tool.h"
 #include "server/catalogue.h"
 #include "server/generator.h"
 #include "tests/support/temp_database.h"
@@ -40,25 +40,17 @@ protected:
         store.close();  // the engine lets one process at a time hold the file
     }
 
-    DocRun run(const std::vector<std::string>& args) {
-        return runDocTool(args, store.folder() + "/stderr");
+    ProcessRun run(const std::vector<std::string>& args) {
+        return runProcess(MIRVALY_DOC_TOOL, args);
     }
-    DocRun doc(std::vector<std::string> args) {
-        args.insert(args.begin(), store.path());
-        return run(args);
-    }
-    std::optional<std::string> status(int64_t key) {
-        auto db = Database::open(store.path());
-        auto s = statusOf(*db, key);
-        db->close();
-        return s;
-    }
+    ProcessRun doc(std::vector<std::string> steps) { return runDoc(store.path(), steps); }
+    std::optional<std::string> status(int64_t key) { return storedStatus(store.path(), key); }
 
     TempDatabase store;
 };
 
 TEST_F(MirvalyDoc, TableTextAndXmlOfAShiftedProgramme) {
-    const DocRun r =
+    const ProcessRun r =
         doc({"open", "100", "print", "text", "print", "table", "print", "xml", "print"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");
@@ -87,7 +79,7 @@ TEST_F(MirvalyDoc, TableTextAndXmlOfAShiftedProgramme) {
 }
 
 TEST_F(MirvalyDoc, NoShiftAndUtf8AndTheTextProgramme) {
-    DocRun r = run({"--no-shift", "--utf8", store.path(), "open", "100", "print"});
+    ProcessRun r = run({"--no-shift", "--utf8", store.path(), "open", "100", "print"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
               "1\t04.08.2025\t6:00\t Новости <дня> \tИнфо\tНовости\tПервый");
@@ -111,7 +103,7 @@ TEST_F(MirvalyDoc, RefusalsGoToStandardErrorAndChangeNothing) {
          "программой).\n"},
     };
     for (const Case& c : cases) {
-        const DocRun r = run({"--utf8", store.path(), "open", "100", "open", c.key, "print"});
+        const ProcessRun r = run({"--utf8", store.path(), "open", "100", "open", c.key, "print"});
         EXPECT_EQ(r.exitCode, 1) << c.key;
         EXPECT_EQ(r.err, c.message) << c.key;
         EXPECT_EQ(r.out, "") << c.key;
@@ -162,7 +154,7 @@ TEST_F(MirvalyDoc, ErrorsGiveOneLineAndAStatus) {
         {{}, 2, "mirvaly-doc: no store given"},
     };
     for (const Case& c : cases) {
-        const DocRun r = run(c.args);
+        const ProcessRun r = run(c.args);
         EXPECT_EQ(r.exitCode, c.exitCode) << c.message;
         EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
@@ -172,7 +164,7 @@ TEST_F(MirvalyDoc, ErrorsGiveOneLineAndAStatus) {
 }
 
 TEST_F(MirvalyDoc, HelpListsTheSteps) {
-    const DocRun r = run({"--help"});
+    const ProcessRun r = run({"--help"});
     EXPECT_EQ(r.exitCode, 0);
     for (const char* step : {"open KEY", "text", "table", "xml", "cell ROW COL", "print",
                              "glue DATE DAY KEYS", "xmltv FILE", "--no-shift", "--utf8"})
@@ -214,7 +206,7 @@ protected:
 };
 
 TEST_F(MirvalyDocGlue, GlueTicksTheKeysChoosesTheDayAndMarksTheProgrammes) {
-    DocRun r = doc({"glue", "04.08.2025", "all", "all", "print"});
+    ProcessRun r = doc({"glue", "04.08.2025", "all", "all", "print"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, lines({
@@ -272,7 +264,7 @@ TEST_F(MirvalyDocGlue, XmltvOfAShiftedProgrammeAndOfAGluedWeekValidate) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> args = c.steps;
         args.insert(args.end(), {"xmltv", file("week.xml")});
-        const DocRun r = doc(args);
+        const ProcessRun r = doc(args);
         ASSERT_EQ(r.exitCode, 0) << r.err;
         // The timeless row of the programme is left out, and said so.
         EXPECT_EQ(r.err,
@@ -297,12 +289,12 @@ TEST_F(MirvalyDocGlue, XmltvOfADocumentWithoutProgrammesWritesNothing) {
         args.insert(args.begin(), "--utf8");
         args.insert(args.begin() + 1, store.path());
         args.insert(args.end(), {"xmltv", file("none.xml")});
-        const DocRun r = run(args);
+        const ProcessRun r = run(args);
         EXPECT_EQ(r.exitCode, 1) << steps[0];
         EXPECT_EQ(r.err, "В документе нет передач с датой и временем: выгружать в XMLTV нечего.\n");
         EXPECT_FALSE(std::filesystem::exists(file("none.xml")));
     }
-    const DocRun r = doc({"open", "100", "xmltv", store.folder() + "/no/such/folder.xml"});
+    const ProcessRun r = doc({"open", "100", "xmltv", store.folder() + "/no/such/folder.xml"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find(cp("Не удалось записать файл XMLTV")), std::string::npos) << r.err;
 }
@@ -350,13 +342,12 @@ std::string hoursMinutes(const std::string& time) {
 TEST_F(MirvalyDocRoundTrip, GluedWeekThroughXmltvImportsToTheSameItems) {
     const std::string xml = store.folder() + "/week.xml";
     const std::string catalogue = store.folder() + "/catalogue";
-    const DocRun r = doc({"glue", "04.08.2025", "all", "all", "xmltv", xml});
+    const ProcessRun r = doc({"glue", "04.08.2025", "all", "all", "xmltv", xml});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    const std::string import = std::string(MIRVALY_SERVICE_TOOL) + " import-xmltv " +
-                               shellQuoted(xml) + " " + shellQuoted(catalogue) +
-                               " --start 04.08.2025 >/dev/null";
-    ASSERT_EQ(std::system(import.c_str()), 0);
+    const ProcessRun import =
+        runProcess(MIRVALY_SERVICE_TOOL, {"import-xmltv", xml, catalogue, "--start", "04.08.2025"});
+    ASSERT_EQ(import.exitCode, 0) << import.err;
 
     const reference::Catalogue back = reference::loadCatalogue(catalogue);
     ASSERT_EQ(back.programmes.size(), week.programmes.size());

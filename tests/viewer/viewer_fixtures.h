@@ -1,144 +1,25 @@
 #pragma once
 
-// Fixtures of the viewer tests: programmes and items written into a real
-// store, the main window as the viewer sees it, and a keyboard layout that
-// remembers what was activated.
+// The main window as the viewer tests see it; the programmes, items and rules
+// come from tests/support/programme_inserters.h, the keyboard layout from
+// tests/support/platform_fakes.h.
 
-#include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
-#include <vector>
 
-#include "common/codec.h"
-#include "common/keyboard_layout.h"
-#include "store/database.h"
+#include "tests/support/platform_fakes.h"
+#include "tests/support/programme_inserters.h"
 #include "viewer/viewer_host.h"
 
 namespace mirvaly::test {
 
-// One PROGRAM row; texts are UTF-8 here and stored as Windows-1251. Built as
-// ProgrammeRow(key).withTypes("TXT").withShift(2) and so on.
-struct ProgrammeRow {
-    explicit ProgrammeRow(int64_t k) : key(k) {}
-    ProgrammeRow& withChannel(std::string v) {
-        channel = std::move(v);
-        return *this;
-    }
-    ProgrammeRow& withVariant(std::string v) {
-        variant = std::move(v);
-        return *this;
-    }
-    ProgrammeRow& withStatus(std::optional<std::string> v) {
-        status = std::move(v);
-        return *this;
-    }
-    ProgrammeRow& withTypes(std::string v) {
-        types = std::move(v);
-        return *this;
-    }
-    ProgrammeRow& withShift(std::optional<int> v) {
-        shift = v;
-        return *this;
-    }
-    ProgrammeRow& withText(std::string v) {
-        text = std::move(v);
-        return *this;
-    }
-    ProgrammeRow& withSubvariant(std::optional<std::string> v) {
-        subvariant = std::move(v);
-        return *this;
-    }
-    ProgrammeRow& withCategory(std::optional<std::string> v) {
-        category = std::move(v);
-        return *this;
-    }
-    ProgrammeRow& withNum(std::optional<int> v) {
-        num = v;
-        return *this;
-    }
-    ProgrammeRow& withDate(Date v) {
-        date = v;
-        return *this;
-    }
-
-    int64_t key;
-    std::string channel = "Первый";
-    std::string variant = "R";
-    std::optional<std::string> status = std::string("Новая загрузка!");
-    std::string types = "TAB";
-    std::optional<int> shift;  // SHIFTTIME; nothing: NULL
-    std::string text;          // PROGRAM.TEXT, stored as given (bytes)
-    Date date{2025, 8, 4};
-    std::optional<std::string> subvariant;  // SUBVARIANT; nothing: NULL
-    std::optional<std::string> category;    // KATEGORY; nothing: NULL
-    std::optional<int> num;                 // NUM; nothing: NULL
-};
-
-// One P row; texts UTF-8.
-struct ItemRow {
-    Date date{2025, 8, 4};
-    std::string time;
-    std::string title;
-    std::string type;
-    std::string name;
-};
-
-inline void addProgramme(Database& db, const ProgrammeRow& p) {
-    const auto text = [](const std::optional<std::string>& v) {
-        return v ? Value::text(cp(*v)) : Value::null();
-    };
-    const auto number = [](const std::optional<int>& v) {
-        return v ? Value::integer(*v) : Value::null();
-    };
-    db.execute(
-        "insert into PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, TEXT, STATUS, TYPES, "
-        "SHIFTTIME, SUBVARIANT, KATEGORY, NUM) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-        {Value::integer(p.key), Value::date(p.date), Value::text(cp(p.channel)),
-         Value::text(p.variant), Value::blob(p.text), text(p.status), Value::text(p.types),
-         number(p.shift), text(p.subvariant), text(p.category), number(p.num)});
-}
-
-inline void addItems(Database& db, int64_t key, const std::vector<ItemRow>& items) {
-    for (const ItemRow& item : items)
-        db.execute(
-            "insert into P (DATEKEY, DATEPROG, EFIRTIME, TEXT, TYPES, NAME, ANONS) values (?, ?, "
-            "?, ?, ?, ?, '')",
-            {Value::integer(key), Value::date(item.date), Value::blob(cp(item.time)),
-             Value::blob(cp(item.title)), Value::text(cp(item.type)), Value::blob(cp(item.name))});
-}
-
-// One REPL row (a replacement rule of `category`); texts UTF-8.
-inline void addRule(Database& db, const std::string& category, int num, const std::string& pattern,
-                    const std::string& replacement) {
-    db.execute("insert into REPL (NAME, TEXT, REPL, NUM) values (?, ?, ?, ?)",
-               {Value::text(cp(category)), Value::text(cp(pattern)), Value::text(cp(replacement)),
-                Value::integer(num)});
-}
-
-// One SOKR row (an abbreviation rule); texts UTF-8, no zone: NULL.
-inline void addSokr(Database& db, int prior, const std::string& find, const std::string& type,
-                    std::optional<std::string> zone, const std::string& action) {
-    db.execute(
-        "insert into SOKR (FIND_TYPE, SP_TYPE, PRIOR, DEYSTVIE, ZONE_FIND) values (?, ?, ?, ?, ?)",
-        {Value::text(cp(find)), Value::text(cp(type)), Value::integer(prior),
-         Value::text(cp(action)), zone ? Value::text(*zone) : Value::null()});
-}
-
-inline std::optional<std::string> statusOf(Database& db, int64_t key) {
-    const QueryResult r =
-        db.query("select STATUS from PROGRAM where DATEKEY = ?", {Value::integer(key)});
-    if (r.rows.empty() || r.rows[0][0].isNull())
-        return std::nullopt;
-    return cp1251ToUtf8(r.rows[0][0].asText());
-}
-
-// The main window as the viewer sees it. The refresh of the list reads the
-// statuses again, as the re-read list would show them.
+// The refresh of the list reads the statuses again, as the re-read list
+// would show them.
 class FakeViewerHost : public ViewerHost {
 public:
     bool shiftTime = true;
     bool handOff = false;
+    int format = 0;  // FileFormat
     std::string dateText;
     int refreshes = 0;
     std::function<void()> onRefresh;
@@ -150,19 +31,8 @@ public:
         if (onRefresh)
             onRefresh();
     }
+    int fileFormat() const override { return format; }
     bool isHandOff() const override { return handOff; }
-};
-
-class RecordingLayout : public KeyboardLayout {
-public:
-    std::string active = "00000409";  // English (US) before the viewer shows
-    std::vector<std::string> activated;
-    std::string activeLayoutName() override { return active; }
-    bool activate(const std::string& name) override {
-        activated.push_back(name);
-        active = name;
-        return true;
-    }
 };
 
 }  // namespace mirvaly::test

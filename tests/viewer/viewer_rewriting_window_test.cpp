@@ -16,6 +16,7 @@
 #include "common/codec.h"
 #include "tests/support/scripted_prompts.h"
 #include "tests/support/temp_database.h"
+#include "tests/support/window_children.h"
 #include "textproc/find_replace_dialog.h"
 #include "viewer/document_grid_view.h"
 #include "viewer/viewer_window.h"
@@ -49,21 +50,15 @@ class ViewerRewritingWindowTest : public QObject {
 private:
     std::unique_ptr<TempDatabase> m_store;
     FakeViewerHost m_host;
-    RecordingLayout m_layout;
+    RecordingKeyboardLayout m_layout;
     WatchingPrompts m_prompts;
     std::unique_ptr<ViewerWindow> m_window;
 
-    QAction* action(const char* name) {
-        return m_window->findChild<QAction*>(QString::fromLatin1(name));
-    }
+    QAction* action(const char* name) { return test::action(m_window.get(), name); }
     QPlainTextEdit* richMemo() { return m_window->textView(); }
     FindReplaceDialog* dialog() { return m_window->findReplaceDialog(); }
-    QPushButton* dialogButton(const char* name) {
-        return dialog()->findChild<QPushButton*>(QString::fromLatin1(name));
-    }
-    QLineEdit* dialogEdit(const char* name) {
-        return dialog()->findChild<QLineEdit*>(QString::fromLatin1(name));
-    }
+    QPushButton* dialogButton(const char* name) { return child<QPushButton>(dialog(), name); }
+    QLineEdit* dialogEdit(const char* name) { return child<QLineEdit>(dialog(), name); }
     QRect cellRect(int gridRow, int column) {
         return m_window->grid()->visualRect(
             m_window->grid()->model()->index(gridRow - 1, column - 1));
@@ -113,7 +108,7 @@ private slots:
     void init() {
         m_store = std::make_unique<TempDatabase>();
         m_host = FakeViewerHost();
-        m_layout = RecordingLayout();
+        m_layout = RecordingKeyboardLayout();
         m_prompts.recorded.clear();
         m_prompts.answers.clear();
         m_prompts.onQuestion = nullptr;

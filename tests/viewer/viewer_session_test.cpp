@@ -33,7 +33,7 @@ protected:
 
     TempDatabase store;
     FakeViewerHost host;
-    RecordingLayout layout;
+    RecordingKeyboardLayout layout;
     ScriptedPrompts prompts;
     ViewerSession session{store.db(), layout, host};
 };
@@ -217,6 +217,11 @@ TEST_F(ViewerSessionTest, ViewedStatusShowsInTheListAfterCloseExportedStaysExpor
     ASSERT_TRUE(prepareProgrammeOpening(store.db(), prompts, 601).opened);
     EXPECT_EQ(statusOf(store.db(), 601), "Выгружен в файл.");
     EXPECT_TRUE(prompts.recorded.empty());
+
+    // The opening commits nothing: a rollback takes the new status back.
+    store.db().rollback();
+    store.db().startTransaction();
+    EXPECT_EQ(statusOf(store.db(), 600), std::nullopt);
 }
 
 TEST_F(ViewerSessionTest, KeyboardLayoutIsRussianWhileShownAndRestoredAfter) {
@@ -270,7 +275,7 @@ TEST_F(ViewerSessionTest, HandOffShowsNothing) {
     show(700);
     EXPECT_FALSE(session.isShown());
     EXPECT_EQ(doc().rowCount(), 2);
-    EXPECT_TRUE(layout.activated.empty());
+    EXPECT_TRUE(layout.calls.empty());
 }
 
 }  // namespace

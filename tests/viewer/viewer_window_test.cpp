@@ -3,6 +3,7 @@
 // drawing, the commands through their controls, opening and closing.
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -11,6 +12,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -22,11 +25,14 @@
 
 #include "common/app_settings.h"
 #include "common/codec.h"
+#include "common/qt_text.h"
+#include "tests/support/process_run.h"
+#include "tests/support/rtf_reading.h"
 #include "tests/support/scripted_prompts.h"
 #include "tests/support/temp_database.h"
+#include "tests/support/window_children.h"
 #include "viewer/document_grid_view.h"
 #include "viewer/grid_cell_delegate.h"
-#include "viewer/viewer_qt_text.h"
 #include "viewer/viewer_window.h"
 #include "viewer_fixtures.h"
 
@@ -51,18 +57,15 @@ class ViewerWindowTest : public QObject {
 private:
     std::unique_ptr<TempDatabase> m_store;
     FakeViewerHost m_host;
-    RecordingLayout m_layout;
+    RecordingKeyboardLayout m_layout;
     ScriptedPrompts m_prompts;
     std::unique_ptr<ViewerWindow> m_window;
 
     template <typename T>
     T* child(const char* name) {
-        T* found = m_window->findChild<T*>(QString::fromLatin1(name));
-        if (!found)
-            qWarning("no child %s", name);
-        return found;
+        return test::child<T>(m_window.get(), name);
     }
-    QAction* action(const char* name) { return child<QAction>(name); }
+    QAction* action(const char* name) { return test::action(m_window.get(), name); }
     ProgrammeDocument& doc() { return m_window->document(); }
     DocumentGridView* grid() { return m_window->grid(); }
     QPlainTextEdit* memo() { return m_window->cellEditor(); }
@@ -91,7 +94,7 @@ private slots:
     void init() {
         m_store = std::make_unique<TempDatabase>();
         m_host = FakeViewerHost();
-        m_layout = RecordingLayout();
+        m_layout = RecordingKeyboardLayout();
         m_prompts = ScriptedPrompts();
         Database& db = m_store->db();
         addProgramme(db, ProgrammeRow(100).withChannel("Первый"));
@@ -129,15 +132,17 @@ private slots:
         QVERIFY(child<QPlainTextEdit>("RichMemo"));
         QVERIFY(child<QComboBox>("ComboBox1"));
 
-        // The tool bar left to right, with hints; what later parts wire is disabled.
+        // The tool bar left to right, with hints.
         struct Tool {
             const char* name;
             const char* hint;
             bool enabled;
         };
         const std::vector<Tool> tools = {
-            {"SpeedButton7", "Сохранить склейку по дням", false},
-            {"SpeedButton6", "Печать", false},
+            {"SpeedButton7", "Сохранить склейку по дням", true},
+            {"SpeedButton6", "Печать", true},
+            {"PrintPreview1", "Предварительный просмотр", true},
+            {"SavePdf1", "Сохранить в PDF", true},
             {"SpeedButton9", "Undo", true},
             {"SpeedButton10", "Delete", true},
             {"SpeedButton1", "Найти и заменить", true},
@@ -171,8 +176,12 @@ private slots:
             menu << a->text();
         QCOMPARE(menu,
                  (QStringList{u("Текст "), u("Таблица "), u("Сокращенка "),
-                              u("XML - вариант программы"), u("Экспорт в XMLTV..."),
+                              u("XML - вариант программы"), u("Экспорт в XMLTV..."), u("Печать"),
                               u("Редактор автозамен слов"), u("Редактор сокращенного варианта")}));
+        QStringList printing;
+        for (QAction* a : child<QMenu>("PrintMenu1")->actions())
+            printing << a->objectName();
+        QCOMPARE(printing, (QStringList{u("SpeedButton6"), u("PrintPreview1"), u("SavePdf1")}));
         QVERIFY(action("N13")->isEnabled());
         QVERIFY(!action("N14")->isEnabled());
         QVERIFY(!action("N15")->isEnabled());
@@ -185,9 +194,12 @@ private slots:
                                      u("N10=Вставить строку"), u("N11=Удалить строку"),
                                      u("N1=Как в предложениях."), u("N2=все строчные"),
                                      u("N3=ВСЕ ПРОПИСНЫЕ"), u("N5=Все Слова С Заглавных")}));
-        QVERIFY(!action("N8")->isEnabled());
+        QVERIFY(action("N8")->isEnabled());
+        QCOMPARE(action("N8")->shortcut(), QKeySequence(QKeySequence::Copy));
         QCOMPARE(action("N4")->shortcut(), QKeySequence(QKeySequence::SelectAll));
         QCOMPARE(action("SpeedButton9")->shortcut(), QKeySequence(QKeySequence::Undo));
+        QCOMPARE(action("SpeedButton7")->shortcut(), QKeySequence(QKeySequence::Save));
+        QCOMPARE(action("SpeedButton6")->shortcut(), QKeySequence(QKeySequence::Print));
     }
 
     void tableProgrammeShowsInTheGridWithTheEditorOnTheFirstCell() {
@@ -446,10 +458,10 @@ private slots:
         for (int i = 1; i < 256; ++i)
             all += static_cast<char>(i);
         const std::string utf8Text = cp1251ToUtf8(all);
-        QCOMPARE(viewer_ui::toQString(all), QString::fromUtf8(utf8Text.data(), utf8Text.size()));
-        QCOMPARE(viewer_ui::fromQString(viewer_ui::toQString(all)), utf8ToCp1251(utf8Text));
-        QCOMPARE(viewer_ui::toEditorText(cp("a\r\nб\rв")), u("a\nб\nв"));
-        QCOMPARE(viewer_ui::fromEditorText(u("a\nб")), cp("a\r\nб"));
+        QCOMPARE(toQString(all), QString::fromUtf8(utf8Text.data(), utf8Text.size()));
+        QCOMPARE(fromQString(toQString(all)), utf8ToCp1251(utf8Text));
+        QCOMPARE(toEditorText(cp("a\r\nб\rв")), u("a\nб\nв"));
+        QCOMPARE(fromEditorText(u("a\nб")), cp("a\r\nб"));
     }
 
     void closingRestoresTheLayoutAndRefreshesTheList() {
@@ -625,6 +637,100 @@ private slots:
         QCOMPARE(utf8(m_prompts.recorded[0].text),
                  std::string("В документе нет передач с датой и временем: выгружать в XMLTV "
                              "нечего."));
+    }
+
+    // Save, print and copy through their shortcuts and the pop-up menu: the
+    // grid's lines on the side of the current column, the format of the
+    // host's FileFormat, the keyboard layout switched for printing and
+    // copying and given back.
+    void outputCommandsThroughTheirControls() {
+        RecordingPrinter printer;
+        RecordingClipboard clipboard;
+        m_window->setPrinter(printer);
+        m_window->setClipboard(clipboard);
+        m_host.format = 1;
+        openTable();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        clickCell(2, 5);
+        grid()->setFocus();
+        m_layout.calls.clear();
+
+        const std::string base = m_store->folder() + "/week.txt";
+        m_prompts.savePaths.push_back(base);
+        QTest::keyClick(grid(), Qt::Key_S, Qt::ControlModifier);
+        const std::string rtf = [&] {
+            std::ifstream in(base + ".rtf", std::ios::binary);
+            return std::string((std::istreambuf_iterator<char>(in)), {});
+        }();
+        QCOMPARE(readRtf(rtf).lines, (std::vector<std::string>{"6.00 Инфо Новости", "7.00 Шоу Утро",
+                                                               "9.00 Фильм Понедельник", ""}));
+        QCOMPARE(m_prompts.recorded.back().suggestedName, cp("(R) Первый"));
+
+        QTest::keyClick(grid(), Qt::Key_P, Qt::ControlModifier);
+        QCOMPARE(printer.jobs.size(), size_t(1));
+        QCOMPARE(utf8(printer.jobs[0].text),
+                 std::string("6.00 Инфо Новости\n7.00 Шоу Утро\n9.00 Фильм Понедельник"));
+        QCOMPARE(utf8(printer.jobs[0].title), std::string("Печать телепрограммы."));
+
+        QTest::keyClick(grid(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(clipboard.copies.size(), size_t(1));
+        QCOMPARE(utf8(clipboard.copies[0]),
+                 std::string("6.00 Инфо Новости\n7.00 Шоу Утро\n9.00 Фильм Понедельник\n"));
+        QCOMPARE(m_layout.calls,
+                 (std::vector<std::string>{"read", "activate 00000419", "activate 00000419", "read",
+                                           "activate 00000419", "activate 00000419"}));
+
+        // Text mode: the selection goes, and what was typed is saved.
+        action("N7")->trigger();
+        QTextCursor cursor = richMemo()->document()->find(u("Доброе утро"));
+        richMemo()->setTextCursor(cursor);
+        action("N8")->trigger();
+        QCOMPARE(utf8(clipboard.copies.back()), std::string("Доброе утро"));
+        QVERIFY(!richMemo()->textCursor().hasSelection());
+        richMemo()->moveCursor(QTextCursor::End);
+        richMemo()->insertPlainText(u("Конец"));  // typed (keyClicks takes Latin-1 only)
+        m_host.format = 0;
+        m_prompts.savePaths.push_back(base);
+        action("SpeedButton7")->trigger();
+        std::ifstream txt(base + ".txt", std::ios::binary);
+        const std::string saved((std::istreambuf_iterator<char>(txt)), {});
+        QVERIFY2(utf8(saved).find("7.00 Доброе утро\r\n") != std::string::npos, saved.c_str());
+        QVERIFY2(utf8(saved).find("Конец\r\n") != std::string::npos, saved.c_str());
+        QCOMPARE(richMemo()->toPlainText().endsWith(u("Конец")), true);
+        m_window->close();
+    }
+
+    // The print preview shows the printed pages; "Сохранить в PDF" writes
+    // them, read back by pdftotext.
+    void printPreviewAndPdf() {
+        openTable();
+        int pages = 0;
+        QString title;
+        QTimer::singleShot(0, this, [&] {
+            auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+            if (!preview)
+                return;
+            title = preview->windowTitle();
+            if (auto* widget = preview->findChild<QPrintPreviewWidget*>())
+                pages = widget->pageCount();
+            preview->reject();
+        });
+        action("PrintPreview1")->trigger();
+        QCOMPARE(title, u("Предварительный просмотр"));
+        QCOMPARE(pages, 1);
+
+        const std::string pdf = m_store->folder() + "/week.pdf";
+        m_prompts.savePaths.push_back(pdf);
+        action("SavePdf1")->trigger();
+        QCOMPARE(m_prompts.recorded.back().suggestedName, cp("(R) Первый.pdf"));
+        const ProcessRun text = runProcess("pdftotext", {"-enc", "UTF-8", pdf, "-"});
+        QCOMPARE(text.exitCode, 0);
+        QVERIFY2(text.out.find("6.00 Новости") != std::string::npos, text.out.c_str());
+        QVERIFY2(
+            text.out.find("9.00 Х/ф \"Понедельник начинается в субботу\"") != std::string::npos,
+            text.out.c_str());
+        m_window->close();
     }
 };
 

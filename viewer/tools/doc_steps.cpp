@@ -6,6 +6,8 @@
 
 #include "common/civil_date.h"
 #include "common/codec.h"
+#include "output/programme_export.h"
+#include "viewer/document_output.h"
 #include "viewer/document_rewriting.h"
 #include "viewer/gluing.h"
 #include "viewer/open_programme.h"
@@ -53,6 +55,10 @@ void Context::write(const std::string& bytes) {
     const std::string shown = options.utf8 ? cp1251ToUtf8(bytes) : bytes;
     if (std::fwrite(shown.data(), 1, shown.size(), out) != shown.size())
         throw StepError(kExitFailed, "cannot write the output");
+}
+
+void Context::warn(const std::string& line) {
+    std::fprintf(stderr, "mirvaly-doc: %s\n", line.c_str());
 }
 
 namespace {
@@ -119,6 +125,40 @@ std::string typedText(const std::string& utf8, const char* what) {
         throw StepError(kExitBadCommand,
                         std::string(what) + " is not UTF-8 text that Windows-1251 can hold");
     return std::move(*bytes);
+}
+
+DocumentFormat formatArgument(const std::string& text) {
+    if (text == "txt")
+        return DocumentFormat::Txt;
+    if (text == "rtf")
+        return DocumentFormat::Rtf;
+    if (text == "dos")
+        return DocumentFormat::Dos;
+    throw StepError(kExitBadCommand, "FORMAT is txt, rtf or dos, not " + text);
+}
+
+// The FileFormat value of a format.
+int fileFormatOf(DocumentFormat format) {
+    switch (format) {
+        case DocumentFormat::Rtf:
+            return 1;
+        case DocumentFormat::Dos:
+            return 2;
+        case DocumentFormat::Txt:
+            break;
+    }
+    return 0;
+}
+
+void checkSave(const Arguments& args) {
+    formatArgument(args[1]);
+}
+
+void checkExport(const Arguments& args) {
+    const std::optional<std::vector<int64_t>> keys = keyList(args[1]);
+    if (!keys)
+        throw StepError(kExitBadCommand, "export takes programme keys k1,k2,..., not all");
+    formatArgument(args[2]);
 }
 
 void checkCategory(const Arguments& args) {
@@ -262,7 +302,7 @@ void chooseDay(Context& c, const std::string& day, const std::string& period) {
 void runGlue(Context& c, const Arguments& args) {
     const std::string period = dateText(dateArgument(args[0], "DATE"));
     c.host.setListDateText(period);
-    c.session.show({0, true, cp("Склейка ") + period});
+    c.session.show({0, true, gluingDocumentName(period)});
     tickKeys(c, args[2], period);
     chooseDay(c, args[1], period);
     c.session.showGlued();
@@ -271,6 +311,48 @@ void runGlue(Context& c, const Arguments& args) {
 void runXmltv(Context& c, const Arguments& args) {
     if (writeDocumentAsXmltv(c.document(), args[0], c.prompts) != XmltvExportOutcome::Written)
         throw StepError(kExitFailed, "");
+}
+
+// "Сохранить" with FILE as the name chosen in the dialog and FORMAT as the
+// setting: the extension is appended.
+void runSave(Context& c, const Arguments& args) {
+    if (saveDocumentAs(c.document(), formatArgument(args[1]), args[0], c.prompts) !=
+        SaveOutcome::Saved)
+        throw StepError(kExitFailed, "");
+}
+
+void runPdf(Context& c, const Arguments& args) {
+    if (writeDocumentPdf(c.document(), c.printer, args[0], c.prompts) != SaveOutcome::Saved)
+        throw StepError(kExitFailed, "");
+}
+
+void reportExport(Context& c, const ExportReport& report) {
+    for (const ExportedProgramme& p : report.programmes) {
+        if (p.step == ExportStep::KeptExisting)
+            c.warn(p.path + " exists and was kept (--force replaces it); the programme " +
+                   std::to_string(p.key) + " is not exported");
+        if (p.step == ExportStep::BadName || p.step == ExportStep::KeptExisting)
+            c.deferredExit = kExitFailed;
+    }
+    if (report.stopped)
+        throw StepError(kExitFailed, "", true);
+}
+
+// "Выгрузить отмеченные программы в файлы" with KEYS marked, DIR as the
+// folder chosen and FORMAT as the setting; nobody is asked anything.
+void runExport(Context& c, const Arguments& args) {
+    const std::vector<int64_t> keys = *keyList(args[1]);
+    for (const int64_t key : keys) {
+        if (!readProgramme(c.database, key))
+            throw StepError(kExitFailed, "no programme with the key " + std::to_string(key));
+    }
+    ExportSettings settings;
+    settings.fileFormat = fileFormatOf(formatArgument(args[2]));
+    settings.shiftTime = c.options.shiftTime;
+    settings.folder = args[0];
+    settings.askForFirst = false;
+    settings.existing = c.options.force ? ExistingFile::Overwrite : ExistingFile::Keep;
+    reportExport(c, exportProgrammes(c.database, keys, settings, c.prompts));
 }
 
 }  // namespace
@@ -338,6 +420,28 @@ const std::vector<Step>& steps() {
          "programmes writes nothing (exit status 1)",
          {},
          runXmltv},
+        {"save", "FILE FORMAT", 2,
+         "\"Сохранить\": the document into FILE with the extension of\n"
+         "FORMAT (txt, rtf or dos) appended, always, as the viewer does\n"
+         "(.txt for txt and dos); in table mode the output lines of the\n"
+         "grid, full or short titles as the column of the current cell",
+         checkSave, runSave},
+        {"pdf",
+         "FILE",
+         1,
+         "the printout into the PDF file FILE: the text lines, or in\n"
+         "table mode the grid's output lines without the rows that have\n"
+         "no date",
+         {},
+         runPdf},
+        {"export", "DIR KEYS FORMAT", 3,
+         "\"Выгрузить отмеченные программы в файлы\" for the programmes\n"
+         "KEYS (k1,k2,...) into the folder DIR in FORMAT (txt, rtf or\n"
+         "dos): the files named and written as the list window writes\n"
+         "them, each programme marked \"Выгружен в файл.\"; a file that\n"
+         "exists is kept and reported (exit status 1 at the end) unless\n"
+         "--force is given",
+         checkExport, runExport},
     };
     return table;
 }

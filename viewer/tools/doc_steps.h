@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/printer.h"
 #include "common/user_prompts.h"
 #include "store/database.h"
 #include "viewer/viewer_host.h"
@@ -28,14 +29,19 @@ inline constexpr int kExitBadCommand = 2;  // unknown option or step, bad argume
 struct Options {
     bool shiftTime = true;  // --no-shift unticks ShiftTime
     bool utf8 = false;      // --utf8: standard output and messages in UTF-8
+    bool force = false;     // --force: export replaces files that exist
 };
 
 // A step that cannot go on: `message` (one line, may be empty when a prompt
 // already said why) goes to standard error, the run ends with `exitCode`.
+// Nothing is committed, unless `keepWork`: the step changed files outside
+// the store, and the store is to say so (an export stopped by a file that
+// could not be written keeps the statuses of the files written before).
 struct StepError : std::runtime_error {
-    StepError(int exitCode, const std::string& message)
-        : std::runtime_error(message), exitCode(exitCode) {}
+    StepError(int exitCode, const std::string& message, bool keepWork = false)
+        : std::runtime_error(message), exitCode(exitCode), keepWork(keepWork) {}
     int exitCode;
+    bool keepWork;
 };
 
 // What the tool's viewer knows of its main window: the ShiftTime option and
@@ -83,11 +89,18 @@ struct Context {
     DocHost& host;
     UserPrompts& prompts;
     const Options& options;
-    std::FILE* out;  // standard output
+    std::FILE* out;    // standard output
+    Printer& printer;  // for the PDF
+    // A failure that lets the run go on, and only ends it with this status
+    // once every step has run and the store is committed (an export that left
+    // a file that exists alone).
+    int deferredExit = kExitDone;
 
     ProgrammeDocument& document() { return session.document(); }
     // Writes Windows-1251 bytes to `out`, as UTF-8 with --utf8.
     void write(const std::string& bytes);
+    // A line on standard error, "mirvaly-doc: " first.
+    void warn(const std::string& line);
 };
 
 using Arguments = std::vector<std::string>;

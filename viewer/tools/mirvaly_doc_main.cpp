@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <QGuiApplication>
+
 #include "common/keyboard_layout.h"
+#include "common/qt_printer.h"
 #include "store/database.h"
 #include "viewer/tools/doc_steps.h"
 #include "viewer/viewer_session.h"
@@ -28,6 +31,8 @@ const OptionSpec kOptions[] = {
      [](Options& o) { o.shiftTime = false; }},
     {"--utf8", "standard output and messages in UTF-8 instead of Windows-1251",
      [](Options& o) { o.utf8 = true; }},
+    {"--force", "export replaces files that exist instead of keeping them",
+     [](Options& o) { o.force = true; }},
 };
 
 void printHelp(std::FILE* to) {
@@ -37,7 +42,8 @@ void printHelp(std::FILE* to) {
         "\n"
         "Runs the viewer's commands, in the order given, on one document over the\n"
         "store STORE (an OSL.gdb), then commits and closes the store. A step that is\n"
-        "refused or fails ends the run, and nothing is committed.\n"
+        "refused or fails ends the run, and nothing is committed; but an export that\n"
+        "a file it cannot write stops keeps the statuses of the files it wrote.\n"
         "\n"
         "Options:\n",
         to);
@@ -64,8 +70,8 @@ void printHelp(std::FILE* to) {
         "CATEGORY, PATTERN and REPLACEMENT are UTF-8 and are converted to\n"
         "Windows-1251; a character that Windows-1251 lacks is a bad command line.\n"
         "Output and messages are Windows-1251 as held, unless --utf8 is given.\n"
-        "Exit status: 0 done; 1 a step was refused or failed, or the store could not\n"
-        "be opened; 2 a bad command line.\n",
+        "Exit status: 0 done; 1 a step was refused or failed, the store could not be\n"
+        "opened, or an export kept a file that exists; 2 a bad command line.\n",
         to);
 }
 
@@ -113,6 +119,42 @@ std::vector<PlannedStep> planSteps(const std::vector<std::string>& words) {
     return plan;
 }
 
+// The PDF is laid out by Qt's printing, which wants a GUI application; the
+// tool makes one only when a pdf step runs, on the offscreen platform, so
+// that it needs no display. It prints nothing on paper.
+class PdfPrinter : public Printer {
+public:
+    PrintResult printText(const std::string&, const std::string&) override {
+        return PrintResult::NoPrinter;
+    }
+    PrintResult printTextToPdf(const std::string& jobTitle, const std::string& text,
+                               const std::string& path) override {
+        if (!QGuiApplication::instance())
+            m_app = std::make_unique<QGuiApplication>(m_argc, m_argv);
+        return QtPrinter().printTextToPdf(jobTitle, text, path);
+    }
+
+private:
+    int m_argc = 3;
+    char m_name[12] = "mirvaly-doc";
+    char m_option[10] = "-platform";
+    char m_platform[10] = "offscreen";
+    char* m_argv[4] = {m_name, m_option, m_platform, nullptr};
+    std::unique_ptr<QGuiApplication> m_app;
+};
+
+// Ends a run whose work is to be kept although it failed: committed, then
+// `status`.
+int committed(Database& database, int status) {
+    try {
+        database.close();
+    } catch (const DatabaseError& e) {
+        std::fprintf(stderr, "mirvaly-doc: %s\n", oneLine(e.what()).c_str());
+        return kExitFailed;
+    }
+    return status;
+}
+
 int runPlan(const std::string& storePath, const std::vector<PlannedStep>& plan,
             const Options& options) {
     std::unique_ptr<Database> database;
@@ -127,7 +169,8 @@ int runPlan(const std::string& storePath, const std::vector<PlannedStep>& plan,
     DocHost host(options.shiftTime);
     StderrPrompts prompts(options.utf8);
     ViewerSession session(*database, *layout, host);
-    Context context{*database, session, host, prompts, options, stdout};
+    PdfPrinter printer;
+    Context context{*database, session, host, prompts, options, stdout, printer};
     int status = kExitDone;
     try {
         for (const PlannedStep& planned : plan)
@@ -135,11 +178,13 @@ int runPlan(const std::string& storePath, const std::vector<PlannedStep>& plan,
         if (std::fflush(stdout) != 0)
             throw StepError(kExitFailed, "cannot write the output");
         database->close();
-        return kExitDone;
+        return context.deferredExit;
     } catch (const StepError& e) {
         if (*e.what())
             std::fprintf(stderr, "mirvaly-doc: %s\n", e.what());
         status = e.exitCode;
+        if (e.keepWork)
+            return committed(*database, status);
     } catch (const DatabaseError& e) {
         std::fprintf(stderr, "mirvaly-doc: %s\n", oneLine(e.what()).c_str());
         status = kExitFailed;
