@@ -36,7 +36,7 @@ int runApplication(QApplication& app, MessageBoxPrompts& prompts) {
         {},
     });
     if (!shell.construct() || !shell.show())
-        return 0;
+        return shell.exitCode();
 
     ProgrammeListWindow mainWindow(shell.settings(), *shell.database(), prompts);
     prompts.setParentWidget(&mainWindow);

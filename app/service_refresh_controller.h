@@ -9,7 +9,8 @@
 //
 // The settings are copied into the connection record before every operation,
 // and the host the refresh switched to is written back, so the settings
-// always name the host in use.
+// always name the host in use. Each operation is one Exchange::Operation, so
+// a cancel never outlives the operation it was meant for.
 
 #include <functional>
 #include <string>
@@ -45,6 +46,9 @@ public:
     void refetchCurrent() override;
     void resetStore() override;
     bool isBusy() const override { return m_flow.running(); }
+    // The entry point for everything that stops a running operation (a
+    // termination signal, closing the window, a button): see RefreshFlow.
+    void cancel() override { m_flow.cancel(); }
 
     RefreshFlow& flow() { return m_flow; }
     TConnectHTTP& connection() { return m_connection; }

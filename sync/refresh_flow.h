@@ -74,6 +74,8 @@ struct RefreshTimings {
     int commits = 0;
 };
 
+inline constexpr std::chrono::milliseconds kDefaultCommitInterval{1000};
+
 struct RefreshContext {
     Database& database;
     TConnectHTTP& connection;
@@ -92,7 +94,7 @@ struct RefreshContext {
     std::function<void()> selfUpdate = {};
     // How long fetched programmes may wait for their commit; 0: a commit
     // after every programme.
-    std::chrono::milliseconds commitInterval{1000};
+    std::chrono::milliseconds commitInterval = kDefaultCommitInterval;
     // Ends the running exchange (Exchange::cancel); may be empty, and then a
     // cancel waits for the exchange to end by itself.
     std::function<void()> cancelExchange = {};

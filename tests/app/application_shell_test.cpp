@@ -66,6 +66,7 @@ TEST(ApplicationShell, FirstStartCreatesTheStoreAndEndsThenTheSecondStartOpensIt
         EXPECT_EQ(first.prompts.recorded[0].caption, cp("Создание базы данных."));
         EXPECT_TRUE(first.prompts.recorded[0].topmost);
         EXPECT_FALSE(first.shell.show());
+        EXPECT_EQ(first.shell.exitCode(), 0);  // ended as designed
     }
     EXPECT_TRUE(fs::exists(folder / "OSL.gdb"));
 
@@ -92,6 +93,7 @@ TEST(ApplicationShell, FailedCreationShowsTheDatabaseErrorAndEnds) {
     EXPECT_EQ(start.prompts.recorded[1].kind, Kind::Error);
     EXPECT_FALSE(start.prompts.recorded[1].text.empty());
     EXPECT_FALSE(start.shell.show());
+    EXPECT_EQ(start.shell.exitCode(), 1);
     EXPECT_FALSE(fs::exists(folder / "gone"));
 }
 
@@ -119,6 +121,7 @@ TEST(ApplicationShell, SingleInstanceCheckCountsEveryNameThatContainsTheOwnOne) 
         start.processes.names = c.names;
         ASSERT_TRUE(start.shell.construct());
         EXPECT_EQ(start.shell.show(), !c.refused);
+        EXPECT_EQ(start.shell.exitCode(), c.refused ? 1 : 0);
         if (c.refused) {
             ASSERT_EQ(start.prompts.recorded.size(), 1u);
             EXPECT_EQ(start.prompts.recorded[0].text,
@@ -266,6 +269,7 @@ TEST(ApplicationShell, ExistingStoreThatCannotBeOpenedIsNeverRecreated) {
         // Alone: the database's own reason is shown.
         Start alone(folder);
         EXPECT_FALSE(alone.shell.construct());
+        EXPECT_EQ(alone.shell.exitCode(), 1);
         ASSERT_EQ(alone.prompts.recorded.size(), 1u);
         const RecordedPrompt& shown = alone.prompts.recorded[0];
         EXPECT_EQ(shown.caption, cp("Ошибка загрузки."));
@@ -280,6 +284,7 @@ TEST(ApplicationShell, ExistingStoreThatCannotBeOpenedIsNeverRecreated) {
         withCopy.processes.names =
             std::vector<std::string>{kExecutableFileName, kExecutableFileName};
         EXPECT_FALSE(withCopy.shell.construct());
+        EXPECT_EQ(withCopy.shell.exitCode(), 1);
         ASSERT_EQ(withCopy.prompts.recorded.size(), 1u);
         EXPECT_EQ(withCopy.prompts.recorded[0].caption, cp("Ошибка загрузки."));
         EXPECT_EQ(withCopy.prompts.recorded[0].text.rfind(cp("Программа уже ОТКРЫТА !!!"), 0), 0u);
@@ -358,6 +363,7 @@ TEST(ApplicationShell, HandOffInstallsTheDownloadedProgramAndEnds) {
     EXPECT_EQ(start.launcher.started[0].program, folder / kExecutableFileName);
     EXPECT_EQ(start.launcher.started[0].workingDirectory, folder.path() + "/");
     EXPECT_FALSE(start.shell.show());
+    EXPECT_EQ(start.shell.exitCode(), 0);
     EXPECT_EQ(start.prompts.recorded.size(), 1u);
 }
 
