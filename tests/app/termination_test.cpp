@@ -58,6 +58,28 @@ std::string copyOfTheProgram(const TempFolder& folder) {
     return program;
 }
 
+void addSignalRows() {
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGHUP") << SIGHUP;
+}
+
+// Starts `program` in `folder`, its configuration in folder/xdg, on the X
+// display `display` or, without one, offscreen.
+void startProgram(QProcess& child, const std::string& program, const TempFolder& folder,
+                  const QString& display = {}) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", display.isEmpty() ? "offscreen" : "xcb");
+    if (!display.isEmpty())
+        env.insert("DISPLAY", display);
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString(folder / "xdg"));
+    child.setProcessEnvironment(env);
+    child.setWorkingDirectory(QString::fromStdString(folder.path()));
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QString::fromStdString(program), {});
+}
+
 // A virtual X display of its own, for a real window that a test can type
 // into with xdotool; ready() is false where Xvfb or xdotool is missing.
 class VirtualDisplay {
@@ -139,12 +161,7 @@ class TerminationTest : public QObject {
 private slots:
     void cleanupTestCase() { shutdownDatabaseEngine(); }
 
-    void signalBecomesACallInTheEventLoop_data() {
-        QTest::addColumn<int>("signal");
-        QTest::newRow("SIGTERM") << SIGTERM;
-        QTest::newRow("SIGINT") << SIGINT;
-        QTest::newRow("SIGHUP") << SIGHUP;
-    }
+    void signalBecomesACallInTheEventLoop_data() { addSignalRows(); }
 
     void signalBecomesACallInTheEventLoop() {
         QFETCH(int, signal);
@@ -188,13 +205,7 @@ private slots:
         const std::string program = copyOfTheProgram(folder);
 
         QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("XDG_CONFIG_HOME", QString::fromStdString(folder / "xdg"));
-        child.setProcessEnvironment(env);
-        child.setWorkingDirectory(QString::fromStdString(folder.path()));
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QString::fromStdString(program), {});
+        startProgram(child, program, folder);
         QVERIFY(child.waitForStarted(10000));
         // The engine catches SIGTERM too, but nothing before Mirvaly's own
         // handlers catches SIGHUP.
@@ -220,12 +231,7 @@ private slots:
         QCOMPARE(written.readInteger("FindNewTv"), std::optional<int>(0));
     }
 
-    void signalDuringAStalledExchangeEndsAtOnce_data() {
-        QTest::addColumn<int>("signal");
-        QTest::newRow("SIGTERM") << SIGTERM;
-        QTest::newRow("SIGINT") << SIGINT;
-        QTest::newRow("SIGHUP") << SIGHUP;
-    }
+    void signalDuringAStalledExchangeEndsAtOnce_data() { addSignalRows(); }
 
     // A real Mirvaly in a refresh whose service trickles a byte every half
     // second: the signal cancels the exchange, the program ends at once
@@ -254,14 +260,7 @@ private slots:
             config.flush();
         }
         QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("DISPLAY", display.name());
-        env.insert("XDG_CONFIG_HOME", QString::fromStdString(folder / "xdg"));
-        child.setProcessEnvironment(env);
-        child.setWorkingDirectory(QString::fromStdString(folder.path()));
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QString::fromStdString(program), {});
+        startProgram(child, program, folder, display.name());
         QVERIFY(child.waitForStarted(10000));
 
         // Yes to the start-up question; the sokr rules' box is answered too.
