@@ -104,13 +104,15 @@ bool ApplicationShell::checkStorePresence() {
     bool exists = fs::exists(m_databasePath, ec) || ec;
     if (!exists) {
         informTopmost(m_env.prompts, "Запустите программу еще раз!", "Создание базы данных.");
-        runGuarded(m_env.prompts, [&] { m_env.store.create(m_databasePath)->close(); });
+        if (!runGuarded(m_env.prompts, [&] { m_env.store.create(m_databasePath)->close(); }))
+            m_exitCode = 1;
         return false;
     }
     try {
         m_env.store.open(m_databasePath)->close();
         return true;
     } catch (const std::exception& e) {
+        m_exitCode = 1;
         if (countInstances(m_env.processes, fs::path(m_env.executablePath).filename().string()) > 1)
             informTopmost(m_env.prompts, kSecondInstanceText, kSecondInstanceCaption);
         else
@@ -145,6 +147,7 @@ bool ApplicationShell::show() {
     if (countInstances(m_env.processes, ownName) > 1) {
         informTopmost(m_env.prompts, kSecondInstanceText, kSecondInstanceCaption);
         m_endRequested = true;
+        m_exitCode = 1;
         return false;
     }
     bool opened = runGuarded(m_env.prompts, [&] {
@@ -154,6 +157,7 @@ bool ApplicationShell::show() {
     if (!opened) {
         m_database.reset();
         m_endRequested = true;
+        m_exitCode = 1;
     }
     return opened;
 }

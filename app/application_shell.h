@@ -62,6 +62,11 @@ public:
     // anywhere in its path, case-sensitive).
     bool isHandOff() const { return m_handOff; }
     bool endRequested() const { return m_endRequested; }
+    // The process's exit status when construct() or show() ended the
+    // application: 0 as designed (a new store was created, the update handed
+    // over), 1 when the store could not be opened or created or another copy
+    // of the program runs.
+    int exitCode() const { return m_exitCode; }
 
     AppSettings& settings() { return m_settings; }
     const AppSettings& settings() const { return m_settings; }
@@ -90,6 +95,7 @@ private:
     bool m_handOff = false;
     bool m_endRequested = false;
     bool m_closed = false;
+    int m_exitCode = 0;
 };
 
 }  // namespace mirvaly

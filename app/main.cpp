@@ -55,7 +55,7 @@ int runApplication(QApplication& app, MessageBoxPrompts& prompts) {
         {},
     });
     if (!shell.construct() || !shell.show())
-        return 0;
+        return shell.exitCode();
 
     Database& database = *shell.database();
     ProgrammeListWindow mainWindow(shell.settings(), database, prompts);

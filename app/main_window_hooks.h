@@ -22,6 +22,10 @@ public:
     // True while a refresh runs (it pumps messages, so the window can be
     // asked to close meanwhile); the window then closes once it has ended.
     virtual bool isBusy() const { return false; }
+    // Ends the running refresh or re-fetch at once, its exchange included:
+    // what was fetched stays, the rest waits for the next refresh. Nothing
+    // happens when none runs.
+    virtual void cancel() {}
 };
 
 // The viewer, opened by the list window.

@@ -458,11 +458,12 @@ void ProgrammeListWindow::switchAutoCheck() {
 }
 
 void ProgrammeListWindow::closeEvent(QCloseEvent* event) {
-    // The close step would end the store under a running refresh; the window
-    // closes as soon as the refresh has ended instead.
+    // The close step would end the store under a running refresh: the refresh
+    // is cancelled, and the window closes as soon as it has ended.
     if (m_refresh && m_refresh->isBusy()) {
         event->ignore();
-        QTimer::singleShot(200, this, [this] {
+        m_refresh->cancel();
+        QTimer::singleShot(20, this, [this] {
             if (m_terminating)
                 continueTermination();
             else
@@ -481,8 +482,36 @@ void ProgrammeListWindow::closeEvent(QCloseEvent* event) {
 }
 
 void ProgrammeListWindow::closeOnTermination() {
-    m_terminating = true;
+    if (m_refresh && m_refresh->isBusy())
+        m_refresh->cancel();
+    if (!m_terminating) {
+        m_terminating = true;
+        // Every box that opens from now on is answered, the close step's own
+        // (a commit that fails, say) included: nobody is there to click it.
+        auto* answerer = new QTimer(this);
+        answerer->setInterval(50);
+        connect(answerer, &QTimer::timeout, this, &ProgrammeListWindow::answerOpenBox);
+        answerer->start();
+    }
     QTimer::singleShot(0, this, &ProgrammeListWindow::continueTermination);
+}
+
+// Dismisses an open pop-up menu and the topmost modal box or dialog (No,
+// Cancel). True when one was open.
+bool ProgrammeListWindow::answerOpenBox() {
+    bool answered = false;
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        popup->close();
+        answered = true;
+    }
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        answered = true;
+    }
+    return answered;
 }
 
 // A box that is open belongs to some operation waiting for its answer; the
@@ -491,14 +520,7 @@ void ProgrammeListWindow::closeOnTermination() {
 void ProgrammeListWindow::continueTermination() {
     if (!isVisible())
         return;
-    if (QWidget* popup = QApplication::activePopupWidget())
-        popup->close();
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal || QThread::currentThread()->loopLevel() > 1) {
-        if (auto* dialog = qobject_cast<QDialog*>(modal))
-            dialog->reject();
-        else if (modal)
-            modal->close();
+    if (answerOpenBox() || QThread::currentThread()->loopLevel() > 1) {
         QTimer::singleShot(50, this, &ProgrammeListWindow::continueTermination);
         return;
     }

@@ -62,9 +62,10 @@ public:
     // Called once when the window closes (the application's close step).
     void setCloseHandler(std::function<void()> handler) { m_onClose = std::move(handler); }
     // Closes the window as the person would, for a request from outside (a
-    // termination signal): open message boxes and dialogs are dismissed
-    // (No, Cancel) until the main event loop runs on its own, a running
-    // refresh is waited for, then the close step runs.
+    // termination signal): a running refresh is cancelled, open message boxes
+    // and dialogs are dismissed (No, Cancel) until the main event loop runs on
+    // its own, then the close step runs; boxes that open after that (a commit
+    // that fails in the close step) are dismissed as well.
     void closeOnTermination();
 
     // ProgrammeListHost
@@ -103,6 +104,7 @@ private:
     void moveGridCursor(int row);
     void markSelectedRows();
     void continueTermination();
+    bool answerOpenBox();
     template <typename Work>
     void guarded(Work&& work);
 

@@ -4,7 +4,7 @@ namespace mirvaly {
 
 class ServiceRefreshController::Session {
 public:
-    explicit Session(ServiceRefreshController& c) : m_c(c) {
+    explicit Session(ServiceRefreshController& c) : m_c(c), m_operation(c.m_exchange) {
         const ConnectionSettings& s = m_c.m_settings.connection;
         TConnectHTTP& r = m_c.m_connection;
         r.Host = s.host;
@@ -19,6 +19,7 @@ public:
 
 private:
     ServiceRefreshController& m_c;
+    Exchange::Operation m_operation;
 };
 
 ServiceRefreshController::ServiceRefreshController(AppSettings& settings, Database& database,
@@ -37,6 +38,8 @@ ServiceRefreshController::ServiceRefreshController(AppSettings& settings, Databa
           window.pump,
           window.shortDate,
           [this] { runSelfUpdate(); },
+          kDefaultCommitInterval,
+          [this] { m_exchange.cancel(); },
       }) {
     if (!window.launcher || !window.endApplication)
         return;

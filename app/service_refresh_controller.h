@@ -9,7 +9,8 @@
 //
 // The settings are copied into the connection record before every operation,
 // and the host the refresh switched to is written back, so the settings
-// always name the host in use.
+// always name the host in use. Each operation is one Exchange::Operation, so
+// a cancel never outlives the operation it was meant for.
 //
 // When the window side gives a launcher and a way to end the application, a
 // new-version notice runs the self-update (sync/self_update_flow.h) on the
@@ -60,6 +61,9 @@ public:
     void refetchCurrent() override;
     void resetStore() override;
     bool isBusy() const override { return m_flow.running(); }
+    // The entry point for everything that stops a running operation (a
+    // termination signal, closing the window, a button): see RefreshFlow.
+    void cancel() override { m_flow.cancel(); }
 
     // One exchange on the record for another window (the abbreviation rule
     // editor's "sokr"), with the settings copied in first and the host

@@ -22,6 +22,13 @@ void checkFraming(std::string_view response, const std::string& reply) {
     const size_t opening = closing == std::string_view::npos
                                ? std::string_view::npos
                                : response.substr(0, closing).find(kReplyOpening);
+    // Framed exactly when both markers stand in order; Unclosed only with an
+    // opening marker and no closing one.
+    const ReplyFraming framing = replyFraming(response);
+    require((framing == ReplyFraming::Framed) == (opening != std::string_view::npos));
+    require(framing != ReplyFraming::Unclosed ||
+            (closing == std::string_view::npos &&
+             response.find(kReplyOpening) != std::string_view::npos));
     if (opening == std::string_view::npos) {
         require(reply.empty());
         return;

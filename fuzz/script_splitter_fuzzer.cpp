@@ -33,6 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (st.kind == StatementKind::SetTerm)
             require(!setTermArgument(st.text).empty());
         firstWords(st.text, 4);
+        // A string left open runs to the end of the script, from a line of its own statement.
+        if (st.openStringLine != 0)
+            require(st.openStringLine >= st.line && st.terminator.empty());
+        holdsOnlyComments(st.text, ";");
         previous = st.text.data() + st.text.size();
         previousLine = st.line;
     }

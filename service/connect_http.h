@@ -18,6 +18,21 @@
 
 namespace mirvaly {
 
+// What the last exchange ran into, beside its result.
+enum class ExchangeFault {
+    None,
+    // With the result -1:
+    Unreachable,     // no answer: lookup, connect, send, a time-out, an empty response
+    DeadlinePassed,  // the exchange as a whole took longer than its deadline
+    Cancelled,       // ended by Exchange::cancel()
+    ProxyRefused,    // the proxy asks for credentials; the user was told
+    BadProxyPort,    // the proxy port is no port number; the user was told
+    // With the result 1; the reply is not to be trusted:
+    CutShort,  // the reply's closing boundary never came: the response broke off
+    TooLong,   // the response was longer than the receive buffer; the rest was dropped
+    Unframed,  // no reply boundary and no message block: not the service's answer
+};
+
 struct TConnectHTTP {
     static constexpr size_t kRecvBufferSize = 2048000;
     static constexpr int kNoSocket = -1;
@@ -48,6 +63,10 @@ struct TConnectHTTP {
     // The last successful host-name lookup (a dotted address resolves too);
     // null when the last target could not be resolved.
     std::shared_ptr<const HostLookup> HostEntry;
+
+    // What the last exchange ran into (None: a whole answer, or a refusal by
+    // a second exchange, which touches nothing).
+    ExchangeFault Fault = ExchangeFault::None;
 
     // True while an exchange runs on this record; a second exchange asked for
     // meanwhile (from a timer or a click dispatched by the pump) is refused.

@@ -32,7 +32,54 @@ private:
     std::atomic<bool>& m_cancel;
 };
 
+ExchangeFault faultOf(TransportResult::Outcome outcome) {
+    switch (outcome) {
+        case TransportResult::Outcome::Cancelled:
+            return ExchangeFault::Cancelled;
+        case TransportResult::Outcome::DeadlinePassed:
+            return ExchangeFault::DeadlinePassed;
+        default:
+            return ExchangeFault::Unreachable;
+    }
+}
+
+// What is wrong with a response that arrived whole as far as the socket goes.
+ExchangeFault defectOf(std::string_view response, const TransportResult& result,
+                       const protocol::ResponseMeaning& meaning) {
+    if (result.overflowed)
+        return ExchangeFault::TooLong;
+    if (meaning.kind != protocol::ResponseMeaning::Kind::Framed)
+        return ExchangeFault::None;
+    switch (protocol::replyFraming(response)) {
+        case protocol::ReplyFraming::Framed:
+            return ExchangeFault::None;
+        case protocol::ReplyFraming::Unclosed:
+            return ExchangeFault::CutShort;
+        case protocol::ReplyFraming::Absent:
+            break;
+    }
+    if (result.brokenOff)
+        return ExchangeFault::CutShort;
+    // A message without a script is the service speaking; it has been shown.
+    return meaning.message.empty() ? ExchangeFault::Unframed : ExchangeFault::None;
+}
+
 }  // namespace
+
+Exchange::Operation::Operation(Exchange& exchange) : m_exchange(exchange) {
+    ++m_exchange.m_operations;
+    m_exchange.m_cancel = false;
+}
+
+Exchange::Operation::~Operation() {
+    --m_exchange.m_operations;
+    m_exchange.m_cancel = false;
+}
+
+void Exchange::cancel() {
+    if (m_running.load() || m_operations.load() > 0)
+        m_cancel = true;
+}
 
 Exchange::Exchange(Transport& transport, UserPrompts& prompts, Pump pump)
     : m_transport(transport), m_prompts(prompts), m_pump(std::move(pump)), m_clock(systemSeconds) {}
@@ -75,36 +122,50 @@ TransportResult Exchange::converseWhilePumping(TConnectHTTP& c, const std::strin
 int Exchange::exchange(TConnectHTTP& c) {
     c.Reply.clear();
     c.ReceivedBytes = 0;
+    c.Fault = ExchangeFault::None;
     const std::string time = protocol::timeValue(m_clock());
     c.RequestText = protocol::buildRequest(c, time);
 
     const protocol::TargetChoice choice = protocol::chooseTarget(c);
     if (choice.error == protocol::TargetError::BadProxyPort) {
+        c.Fault = ExchangeFault::BadProxyPort;
         m_prompts.inform(protocol::badProxyPortText(c.ProxyPort), protocol::badProxyPortCaption(),
                          PromptIcon::Warning, true);
         return -1;
     }
 
-    // A cancel that came before this exchange started is this exchange's.
-    if (m_cancel.load())
+    // A cancel that came before this exchange started, in its operation, is
+    // this exchange's.
+    if (m_cancel.load()) {
+        c.Fault = ExchangeFault::Cancelled;
         return -1;
+    }
     const TransportResult result = converseWhilePumping(c, choice.target.host, choice.target.port);
     c.HostEntry = result.hostEntry;
-    if (result.outcome != TransportResult::Outcome::Received)
+    if (result.outcome != TransportResult::Outcome::Received) {
+        c.Fault = faultOf(result.outcome);
         return -1;
+    }
     c.ReceivedBytes = static_cast<int32_t>(result.received);
     // A server that closes without a byte has not answered.
-    if (result.received == 0)
+    if (result.received == 0) {
+        c.Fault = ExchangeFault::Unreachable;
         return -1;
+    }
+    return handleResponse(c, result);
+}
 
-    protocol::ResponseMeaning meaning =
-        protocol::interpretResponse(std::string_view(c.RecvBuffer.get(), result.received));
+int Exchange::handleResponse(TConnectHTTP& c, const TransportResult& result) {
+    const std::string_view response(c.RecvBuffer.get(), result.received);
+    protocol::ResponseMeaning meaning = protocol::interpretResponse(response);
     if (meaning.kind == protocol::ResponseMeaning::Kind::ProxyRefusal) {
+        c.Fault = ExchangeFault::ProxyRefused;
         c.Reply = std::move(meaning.reply);
         m_prompts.inform(protocol::proxyRefusalText(), protocol::proxyRefusalCaption(),
                          PromptIcon::Warning, true);
         return -1;
     }
+    c.Fault = defectOf(response, result, meaning);
     if (!meaning.message.empty()) {
         m_prompts.inform(meaning.message, protocol::messageCaption(), PromptIcon::None, true);
     }

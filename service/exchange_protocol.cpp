@@ -203,6 +203,17 @@ std::string frameReply(std::string_view response) {
     return std::string(head.substr(opening + kReplyOpening.size()));
 }
 
+// The same markers frameReply looks for.
+ReplyFraming replyFraming(std::string_view response) {
+    const size_t closing = response.rfind(kReplyClosing);
+    if (closing == std::string_view::npos)
+        return response.find(kReplyOpening) == std::string_view::npos ? ReplyFraming::Absent
+                                                                      : ReplyFraming::Unclosed;
+    return response.substr(0, closing).find(kReplyOpening) == std::string_view::npos
+               ? ReplyFraming::Absent
+               : ReplyFraming::Framed;
+}
+
 ResponseMeaning interpretResponse(std::string_view response) {
     ResponseMeaning meaning;
     if (isProxyRefusal(response)) {

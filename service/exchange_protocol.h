@@ -93,6 +93,14 @@ std::string messageBlock(std::string_view response);
 // missing.
 std::string frameReply(std::string_view response);
 
+// How a response carries its reply script.
+enum class ReplyFraming {
+    Framed,    // an opening marker before the last closing marker
+    Unclosed,  // an opening marker and no closing marker after it: cut short
+    Absent,    // no opening marker before a closing one
+};
+ReplyFraming replyFraming(std::string_view response);
+
 // What a received response amounts to, in the order the exchange handles it.
 struct ResponseMeaning {
     enum class Kind {

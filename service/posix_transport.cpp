@@ -23,6 +23,8 @@ using Outcome = TransportResult::Outcome;
 
 // Waits are cut into slices so that a cancel is noticed quickly.
 constexpr std::chrono::milliseconds kSlice{50};
+// How long bytes beyond a full buffer are looked for.
+constexpr std::chrono::milliseconds kOverflowGrace{200};
 
 std::shared_ptr<const HostLookup> systemLookUp(const std::string& host) {
     addrinfo hints{};
@@ -65,7 +67,7 @@ int waitFor(int fd, short events, Clock::time_point deadline, const std::atomic<
         if (cancel.load())
             return -1;
         const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0)
             return 0;
         pollfd p{fd, events, 0};
@@ -77,11 +79,23 @@ int waitFor(int fd, short events, Clock::time_point deadline, const std::atomic<
     }
 }
 
-bool setBlocking(int fd, bool blocking) {
+// Whether the peer sends at least one more byte by `until` (the byte is
+// dropped).
+bool moreFollows(int fd, Clock::time_point until, const std::atomic<bool>& cancel) {
+    char extra;
+    for (;;) {
+        if (waitFor(fd, POLLIN, until, cancel) <= 0)
+            return false;
+        const ssize_t n = recv(fd, &extra, 1, 0);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+            continue;
+        return n > 0;
+    }
+}
+
+bool setNonBlocking(int fd) {
     const int flags = fcntl(fd, F_GETFL, 0);
-    if (flags < 0)
-        return false;
-    return fcntl(fd, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK) == 0;
+    return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
 }
 
 class SocketGuard {
@@ -100,14 +114,34 @@ private:
 
 }  // namespace
 
+struct PosixTransport::Limits {
+    Clock::time_point deadline;
+    const std::atomic<bool>& cancel;
+
+    // The end of a wait of `timeout` from now, or the deadline when it comes first.
+    Clock::time_point until(std::chrono::milliseconds timeout) const {
+        return std::min(Clock::now() + timeout, deadline);
+    }
+    // What a wait that ended without the socket being ready (waitFor's 0 or
+    // -1) means for the conversation.
+    Outcome ended(int ready, Outcome timedOut, Outcome failed) const {
+        if (cancel.load())
+            return Outcome::Cancelled;
+        if (ready != 0)
+            return failed;
+        return Clock::now() >= deadline ? Outcome::DeadlinePassed : timedOut;
+    }
+};
+
 PosixTransport::PosixTransport() : m_resolver(systemLookUp) {}
 
 TransportResult PosixTransport::converse(const std::string& host, uint16_t port,
                                          std::string_view request, char* buffer, size_t capacity,
                                          std::atomic<int>& socketOut,
                                          const std::atomic<bool>& cancel) {
+    const Limits limits{Clock::now() + m_deadline, cancel};
     TransportResult result;
-    result.outcome = lookUp(host, result, cancel);
+    result.outcome = lookUp(host, result, limits);
     if (result.outcome != Outcome::Received)
         return result;
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -116,17 +150,17 @@ TransportResult PosixTransport::converse(const std::string& host, uint16_t port,
         return result;
     }
     SocketGuard guard(fd, socketOut);
-    result.outcome = connectSocket(fd, *result.hostEntry, port, cancel);
+    result.outcome = connectSocket(fd, *result.hostEntry, port, limits);
     if (result.outcome == Outcome::Received)
-        result.outcome = sendRequest(fd, request);
+        result.outcome = sendRequest(fd, request, limits);
     if (result.outcome == Outcome::Received)
-        result.outcome = receiveResponse(fd, buffer, capacity, result.received, cancel);
+        result.outcome = receiveResponse(fd, buffer, capacity, result, limits);
     return result;
 }
 
 // The target's addresses into result.hostEntry; Received when there are some.
 Outcome PosixTransport::lookUp(const std::string& host, TransportResult& result,
-                               const std::atomic<bool>& cancel) {
+                               const Limits& limits) {
     if (host.empty())
         return Outcome::LookupFailed;
     if ((result.hostEntry = dottedAddress(host)))
@@ -139,38 +173,37 @@ Outcome PosixTransport::lookUp(const std::string& host, TransportResult& result,
         pending->finished = true;
         pending->done.notify_all();
     }).detach();
-    const auto deadline = Clock::now() + m_connectTimeout;
+    const auto until = limits.until(m_connectTimeout);
     std::unique_lock lock(pending->mutex);
     while (!pending->finished) {
-        if (cancel.load())
+        if (limits.cancel.load())
             return Outcome::Cancelled;
         const auto now = Clock::now();
-        if (now >= deadline)
-            return Outcome::LookupTimedOut;
-        pending->done.wait_for(lock, std::min<Clock::duration>(deadline - now, kSlice));
+        if (now >= until)
+            return limits.ended(0, Outcome::LookupTimedOut, Outcome::LookupFailed);
+        pending->done.wait_for(lock, std::min<Clock::duration>(until - now, kSlice));
     }
     result.hostEntry = pending->result;
     return result.hostEntry ? Outcome::Received : Outcome::LookupFailed;
 }
 
-// Connects to the first address, waiting at most the connect time-out.
+// Connects to the first address, waiting at most the connect time-out. The
+// socket stays non-blocking from here on.
 Outcome PosixTransport::connectSocket(int fd, const HostLookup& target, uint16_t port,
-                                      const std::atomic<bool>& cancel) {
+                                      const Limits& limits) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = target.addresses.front();
-    if (!setBlocking(fd, false))
+    if (!setNonBlocking(fd))
         return Outcome::SocketLayerFailed;
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
         return Outcome::Received;
     if (errno != EINPROGRESS)
         return Outcome::ConnectFailed;
-    const int ready = waitFor(fd, POLLOUT, Clock::now() + m_connectTimeout, cancel);
+    const int ready = waitFor(fd, POLLOUT, limits.until(m_connectTimeout), limits.cancel);
     if (ready <= 0)
-        return cancel.load() ? Outcome::Cancelled
-               : ready == 0  ? Outcome::ConnectTimedOut
-                             : Outcome::ConnectFailed;
+        return limits.ended(ready, Outcome::ConnectTimedOut, Outcome::ConnectFailed);
     int error = 0;
     socklen_t length = sizeof error;
     if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0)
@@ -178,42 +211,50 @@ Outcome PosixTransport::connectSocket(int fd, const HostLookup& target, uint16_t
     return Outcome::Received;
 }
 
-// One blocking send: a short count fails the exchange, it is not continued.
-Outcome PosixTransport::sendRequest(int fd, std::string_view request) {
-    timeval sendTimeout{};
-    sendTimeout.tv_sec = static_cast<time_t>(m_receiveTimeout.count() / 1000);
-    sendTimeout.tv_usec = static_cast<suseconds_t>(m_receiveTimeout.count() % 1000 * 1000);
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
-    if (!setBlocking(fd, true))
-        return Outcome::SocketLayerFailed;
-    const ssize_t sent = send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-    if (sent < 0 || static_cast<size_t>(sent) != request.size())
-        return Outcome::SendIncomplete;
+// The whole request, or SendIncomplete: a peer that takes nothing for the
+// receive time-out, or a send error, fails the conversation.
+Outcome PosixTransport::sendRequest(int fd, std::string_view request, const Limits& limits) {
+    size_t sent = 0;
+    while (sent < request.size()) {
+        const ssize_t n = send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+            return Outcome::SendIncomplete;
+        const int ready = waitFor(fd, POLLOUT, limits.until(m_receiveTimeout), limits.cancel);
+        if (ready <= 0)
+            return limits.ended(ready, Outcome::SendIncomplete, Outcome::SendIncomplete);
+    }
     return Outcome::Received;
 }
 
 // Reads until the peer closes, a receive fails or the buffer is full.
-Outcome PosixTransport::receiveResponse(int fd, char* buffer, size_t capacity, size_t& received,
-                                        const std::atomic<bool>& cancel) {
-    received = 0;
+Outcome PosixTransport::receiveResponse(int fd, char* buffer, size_t capacity,
+                                        TransportResult& result, const Limits& limits) {
+    result.received = 0;
     for (;;) {
-        const int ready = waitFor(fd, POLLIN, Clock::now() + m_receiveTimeout, cancel);
-        if (ready == 0)
-            return Outcome::ReceiveTimedOut;
-        if (ready < 0) {
-            if (cancel.load())
-                return Outcome::Cancelled;
-            return Outcome::Received;  // a failed wait ends the reading like a receive error
+        const int ready = waitFor(fd, POLLIN, limits.until(m_receiveTimeout), limits.cancel);
+        if (ready <= 0) {
+            // A failed wait ends the reading like a receive error.
+            result.brokenOff = ready < 0;
+            return limits.ended(ready, Outcome::ReceiveTimedOut, Outcome::Received);
         }
-        const size_t space = capacity - received;
-        const ssize_t n = recv(fd, buffer + received, space, 0);
-        if (n < 0 && errno == EINTR)
+        const ssize_t n = recv(fd, buffer + result.received, capacity - result.received, 0);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
             continue;
-        if (n <= 0)
-            return Outcome::Received;  // closed, or an error whose bytes count as none
-        received += static_cast<size_t>(n);
-        if (static_cast<size_t>(n) == space)
-            return Outcome::Received;  // the buffer is full
+        if (n <= 0) {
+            result.brokenOff = n < 0;  // an error, whose bytes count as none
+            return Outcome::Received;
+        }
+        result.received += static_cast<size_t>(n);
+        if (result.received == capacity) {
+            result.overflowed = moreFollows(fd, limits.until(kOverflowGrace), limits.cancel);
+            return Outcome::Received;
+        }
     }
 }
 

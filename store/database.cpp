@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "common/codec.h"
+#include "store/disk_space.h"
 #include "store/literal_binding.h"
 
 namespace mirvaly {
@@ -177,7 +178,7 @@ public:
         if (!m_tra)
             return;
         freeForms();
-        guarded([&] { m_tra->commit(m_status.get()); });
+        checked([&] { m_tra->commit(m_status.get()); });
         m_tra = nullptr;  // commit() releases the object
     }
 
@@ -185,7 +186,7 @@ public:
         if (!m_tra)
             return;
         freeForms();
-        guarded([&] { m_tra->commitRetaining(m_status.get()); });
+        checked([&] { m_tra->commitRetaining(m_status.get()); });
     }
 
     void rollback() override {
@@ -205,13 +206,13 @@ public:
 
     int64_t execute(std::string_view sql, const std::vector<Value>& params) override {
         startTransaction();
-        return guarded([&] { return run(m_tra, sql, params, nullptr); });
+        return checked([&] { return run(m_tra, sql, params, nullptr); });
     }
 
     QueryResult query(std::string_view sql, const std::vector<Value>& params) override {
         startTransaction();
         QueryResult result;
-        guarded([&] { run(m_tra, sql, params, &result); });
+        checked([&] { run(m_tra, sql, params, &result); });
         return result;
     }
 
@@ -222,7 +223,7 @@ public:
             return;
         }
         startTransaction();
-        guarded([&] {
+        checked([&] {
             IStatement* stmt = preparedForm(bound->shape);
             if (!stmt) {  // the form does not prepare: the statement as written gives the error
                 run(m_tra, sql, {}, nullptr);
@@ -249,7 +250,7 @@ public:
     void executeDefinition(std::string_view sql) override {
         requireOpen();
         freeForms();
-        guarded([&] {
+        checked([&] {
             ITransaction* tra = m_att->startTransaction(m_status.get(), sizeof kTpb, kTpb);
             try {
                 m_att->execute(m_status.get(), tra, static_cast<unsigned>(sql.size()), sql.data(),
@@ -318,6 +319,17 @@ public:
     }
 
 private:
+    // guarded(), and a failure on a full disk said as such: the engine's own
+    // text speaks of an I/O error or of a transaction marked invalid.
+    template <typename F>
+    auto checked(F&& body) -> decltype(body()) {
+        try {
+            return guarded(std::forward<F>(body));
+        } catch (const DatabaseError& e) {
+            throw explainStoreError(m_path, e);
+        }
+    }
+
     // The prepared statement of an INSERT form, prepared on first use; null
     // when the form does not prepare.
     IStatement* preparedForm(const std::string& shape) {

@@ -9,7 +9,8 @@
 // Contract:
 // - Every failure of the database layer throws DatabaseError carrying the
 //   engine's own message text (status vector formatted by the engine),
-//   converted to Windows-1251 here.
+//   converted to Windows-1251 here; on a full disk, a text of our own that
+//   says so instead (store/disk_space.h).
 // - Text travels as bytes: no character set is declared, so Windows-1251
 //   bytes are stored and read back exactly; blobs likewise, zero bytes included.
 // - NULL is kept distinct from the empty string in parameters and columns.

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "common/codec.h"
 #include "store/create_database_statement.h"
 #include "store/script_splitter.h"
 
@@ -57,6 +58,14 @@ int dialectOf(std::string_view text) {
     return dialect;
 }
 
+// The engine's parser would report the string's end with a position it
+// makes up; the splitter knows where things stand.
+std::string unclosedStringText(const ScriptStatement& st) {
+    return cp("Строка в кавычках, начатая в строке ") + std::to_string(st.openStringLine) +
+           cp(", не закрыта до конца сценария; оператор начинается в строке ") +
+           std::to_string(st.line) + ".";
+}
+
 }  // namespace
 
 ScriptRunner::ScriptRunner(std::unique_ptr<Database>& database) : m_database(database) {}
@@ -73,7 +82,15 @@ ScriptOutcome ScriptRunner::run(const std::string& script) {
     while (splitter.next(st)) {
         if (st.kind == StatementKind::Unrecognised ||
             (st.kind == StatementKind::CreateDatabase && !m_allowCreateDatabase)) {
-            stopAt(outcome, ScriptOutcome::End::Unrecognised, st);
+            // Remarks after the last statement lose nothing: the script ends there.
+            const size_t from = static_cast<size_t>(st.text.data() - script.data());
+            if (!holdsOnlyComments(std::string_view(script).substr(from), splitter.terminator()))
+                stopAt(outcome, ScriptOutcome::End::Unrecognised, st);
+            return outcome;
+        }
+        if (st.openStringLine != 0) {
+            stopAt(outcome, ScriptOutcome::End::Rejected, st);
+            outcome.error = unclosedStringText(st);
             return outcome;
         }
         try {

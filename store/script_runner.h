@@ -13,9 +13,15 @@
 //   run in a definition transaction committed after each; COMMIT and ROLLBACK
 //   act on both; SET SQL DIALECT / AUTODDL / NAMES / STATISTICS are options;
 // - the first statement not recognised ends the run silently, what ran before
-//   it stays done;
+//   it stays done; when it and everything after it are only comments (line
+//   comments "--" included) and blanks, the script has simply ended there and
+//   the run counts as completed;
 // - a statement the database rejects ends the run with the database's error;
-//   earlier data statements stay pending.
+//   earlier data statements stay pending. A statement holding a quoted string
+//   that is never closed does not reach the database: it is rejected with a
+//   message of our own naming the line it starts on and the line the string
+//   starts on (the engine's parser reports such a string with a made-up
+//   position).
 // The splitting itself (pure) is in store/script_splitter.h, with the
 // details: a block comment inside a statement hides terminators too, and
 // text after the last terminator is one more statement. CREATE DATABASE
@@ -39,14 +45,14 @@ namespace mirvaly {
 struct ScriptOutcome {
     enum class End {
         Completed,     // every statement ran
-        Unrecognised,  // stopped silently at a statement it does not know
-        Rejected,      // the database refused a statement; see `error`
+        Unrecognised,  // stopped at a statement it does not know, before the end
+        Rejected,      // a statement was refused; see `error`
     };
     End end = End::Completed;
     int executed = 0;           // statements run, options and COMMITs included
     std::string stopStatement;  // the statement it stopped at (Unrecognised, Rejected)
     int stopLine = 0;           // 1-based line where that statement starts
-    std::string error;          // the database's message (Rejected)
+    std::string error;          // why it was refused, Windows-1251 (Rejected)
 };
 
 class ScriptRunner {

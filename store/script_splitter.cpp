@@ -100,10 +100,13 @@ bool ScriptSplitter::next(ScriptStatement& out) {
         size_t i = start;
         size_t end = m_script.size();  // where the statement's text ends
         size_t resume = end;           // where the next one is looked for
+        size_t openString = std::string_view::npos;
         while (i < m_script.size()) {
             char c = m_script[i];
             if (c == '\'' || c == '"') {
                 const size_t close = sqlQuotedEnd(m_script, i);
+                if (close == std::string_view::npos)
+                    openString = i;
                 i = close == std::string_view::npos ? m_script.size() : close;
             } else if (c == '/' && i + 1 < m_script.size() && m_script[i + 1] == '*') {
                 size_t close = m_script.find("*/", i + 2);
@@ -121,6 +124,11 @@ bool ScriptSplitter::next(ScriptStatement& out) {
         while (!text.empty() && isBlank(text.back()))
             text.remove_suffix(1);
         out.line = m_line;
+        out.openStringLine =
+            openString == std::string_view::npos
+                ? 0
+                : m_line + static_cast<int>(std::count(m_script.begin() + start,
+                                                       m_script.begin() + openString, '\n'));
         out.terminator = terminated ? m_terminator : std::string();
         advance(resume);
         if (text.empty())
@@ -131,6 +139,26 @@ bool ScriptSplitter::next(ScriptStatement& out) {
             m_terminator = std::string(setTermArgument(text));
         return true;
     }
+}
+
+bool holdsOnlyComments(std::string_view text, std::string_view terminator) {
+    size_t i = 0;
+    while (i < text.size()) {
+        if (isBlank(text[i])) {
+            ++i;
+        } else if (text.compare(i, 2, "/*") == 0) {
+            const size_t close = text.find("*/", i + 2);
+            i = close == std::string_view::npos ? text.size() : close + 2;
+        } else if (text.compare(i, 2, "--") == 0) {
+            const size_t lineEnd = text.find_first_of("\r\n", i);
+            i = lineEnd == std::string_view::npos ? text.size() : lineEnd;
+        } else if (!terminator.empty() && text.compare(i, terminator.size(), terminator) == 0) {
+            i += terminator.size();
+        } else {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::vector<std::string> scriptLines(std::string_view text) {

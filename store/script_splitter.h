@@ -17,6 +17,8 @@
 // - An empty statement (nothing but blanks and comments before a terminator)
 //   is skipped. Text after the last terminator is one more statement when it
 //   holds more than blanks and comments.
+// - A string whose closing quote never comes runs to the end of the script;
+//   the statement then says on which line that string starts.
 
 #include <string>
 #include <string_view>
@@ -50,6 +52,9 @@ struct ScriptStatement {
     int line = 0;           // 1-based line of its first word
     StatementKind kind = StatementKind::Unrecognised;
     std::string terminator;  // the terminator it was ended by ("" at the script's end)
+    // 1-based line where a quoted string starts that is never closed (the
+    // statement then runs to the end of the script); 0 when there is none.
+    int openStringLine = 0;
 };
 
 class ScriptSplitter {
@@ -79,6 +84,12 @@ std::vector<std::string> scriptLines(std::string_view text);
 
 // Every statement of a script, SET TERM applied.
 std::vector<ScriptStatement> splitScript(std::string_view script);
+
+// Whether `text` holds nothing but blanks, block comments, line comments
+// ("--" up to the end of its line) and `terminator`s: the tail of a script
+// that a person or a tool ended with a remark. The runner itself knows no
+// line comments; this only tells whether stopping at one loses anything.
+bool holdsOnlyComments(std::string_view text, std::string_view terminator);
 
 // The new terminator of a "SET TERM x" statement (blanks cut); empty when
 // there is none.

@@ -3,7 +3,9 @@
 #include <chrono>
 
 #include "common/codec.h"
-#include "sync/reply_script.h"
+#include "sync/savepoint.h"
+#include "sync/standard_rules.h"
+#include "sync/sync_texts.h"
 
 namespace mirvaly {
 namespace {
@@ -19,10 +21,11 @@ const char* const kFetchQuery =
     "PROGRAM.VARIANT, PROGRAM.TEXT, PROGRAM.TYPES, PROGRAM.COUNTS from PROGRAM where "
     "PROGRAM.STATUS is NULL";
 const char* const kSavepoint = "FETCHED_PROGRAMME";
-// Shown in the standard error box like a database error.
-const char* const kTransactionEnded =
-    "Сценарий ответа сервера сам завершил транзакцию: подтверждать нечего. "
-    "Обновление прервано.";
+
+// Failures that belong to one host: the other one may well answer.
+bool otherHostMayAnswer(ExchangeFault fault) {
+    return fault == ExchangeFault::Unreachable || fault == ExchangeFault::DeadlinePassed;
+}
 
 // Hides the progress figure however the loop ends.
 class ProgressShown {
@@ -40,8 +43,15 @@ private:
 
 class RefreshFlow::Busy {
 public:
-    explicit Busy(RefreshFlow& flow) : m_flow(flow) { m_flow.m_running = true; }
-    ~Busy() { m_flow.m_running = false; }
+    Busy(RefreshFlow& flow, bool failover) : m_flow(flow) {
+        m_flow.m_running = true;
+        m_flow.m_cancelled = false;
+        m_flow.m_failover = failover;
+    }
+    ~Busy() {
+        m_flow.m_running = false;
+        m_flow.m_cancelled = false;
+    }
 
 private:
     RefreshFlow& m_flow;
@@ -54,37 +64,44 @@ RefreshFlow::Outcome RefreshFlow::refuse() {
     return Outcome::Refused;
 }
 
+bool RefreshFlow::cancel() {
+    if (!m_running)
+        return false;
+    m_cancelled = true;
+    if (m_ctx.cancelExchange)
+        m_ctx.cancelExchange();
+    return true;
+}
+
 RefreshFlow::Outcome RefreshFlow::refresh() {
     if (m_running)
         return refuse();
-    Busy busy(*this);
+    Busy busy(*this, true);
     m_timings = {};
-    TConnectHTTP& c = m_ctx.connection;
-    c.Host = c.Host == m_ctx.hosts.primary ? m_ctx.hosts.alternate : m_ctx.hosts.primary;
-    m_ctx.list.setWindowTitle1251(cp("Телепрограммы v. ") + c.ProgVersion +
-                                  cp(".0 | Используется сервер: ") + c.Host + cp(" порт 80."));
+    switchHost();
     m_ctx.list.programmeList().savePosition();
     status().addLine(cp("Запрос списка новых поступлений."));
     pump();
 
-    if (!ask("login", loginKeys())) {
-        tellNoConnection();
-        return Outcome::NoConnection;
-    }
-    if (c.RequestName == "newversion") {
+    if (!ask("login", loginKeys()))
+        return endWithoutAnswer();
+    if (m_ctx.connection.RequestName == "newversion") {
         if (m_ctx.selfUpdate)
             m_ctx.selfUpdate();
         return Outcome::NewVersion;
     }
-    if (!c.Reply.empty()) {
-        if (!execute(c.Reply))
-            return Outcome::ScriptRejected;
-        commitAndRestart();
-    }
     Outcome outcome = Outcome::Completed;
-    if (!restoreStandardRules(outcome))
+    if (!runLoginScript(outcome) || !restoreRulesIfFew(outcome))
         return outcome;
     return fetchLoop();
+}
+
+// The other service host, named in the title.
+void RefreshFlow::switchHost() {
+    TConnectHTTP& c = m_ctx.connection;
+    c.Host = c.Host == m_ctx.hosts.primary ? m_ctx.hosts.alternate : m_ctx.hosts.primary;
+    m_ctx.list.setWindowTitle1251(cp("Телепрограммы v. ") + c.ProgVersion +
+                                  cp(".0 | Используется сервер: ") + c.Host + cp(" порт 80."));
 }
 
 std::string RefreshFlow::loginKeys() {
@@ -98,24 +115,55 @@ std::string RefreshFlow::loginKeys() {
     return dkey;
 }
 
+// The login reply: the new programmes, committed in full. False when the
+// refresh is to end, with `outcome` saying why.
+bool RefreshFlow::runLoginScript(Outcome& outcome) {
+    const TConnectHTTP& c = m_ctx.connection;
+    if (isDamagedReply(c.Fault)) {
+        status().addLine(cp("Список новых поступлений не получен: ") + damagedReplyText(c.Fault) +
+                         ".");
+        return true;
+    }
+    if (c.Reply.empty())
+        return true;
+    const ReplyScriptResult script = runScript(c.Reply, {});
+    if (!script.completed()) {
+        outcome = endRefused(script);
+        return false;
+    }
+    commitAndRestart();
+    return true;
+}
+
 // The standard abbreviation rules while SOKR is nearly empty. False when the
 // refresh is to end, with `outcome` saying why.
-bool RefreshFlow::restoreStandardRules(Outcome& outcome) {
+bool RefreshFlow::restoreRulesIfFew(Outcome& outcome) {
     QueryResult count = m_ctx.database.query("select count(ID) COUNT_OF_ID from SOKR");
     if (!count.rows.empty() && count.rows[0].at(0).asInteger() >= 3)
         return true;
     pump();
-    if (!ask("sokr", "")) {
-        tellNoConnection();
-        outcome = Outcome::NoConnection;
-        return false;
-    }
-    if (!m_ctx.connection.Reply.empty()) {
-        if (!execute(m_ctx.connection.Reply)) {
-            outcome = Outcome::ScriptRejected;
+    using Rules = StandardRulesResult::Outcome;
+    const StandardRulesResult rules =
+        restoreStandardRules(m_ctx.database, m_ctx.connection,
+                             [this](TConnectHTTP&) { return exchangeWithFailover() ? 1 : -1; });
+    switch (rules.outcome) {
+        case Rules::NoConnection:
+        case Rules::Cancelled:
+            outcome = endWithoutAnswer();
             return false;
-        }
-        commitAndRestart();
+        case Rules::Rejected:
+            outcome = endRefused(rules.script);
+            return false;
+        case Rules::DamagedReply:
+            status().addLine(cp("Стандартные макросы сокращенного варианта не получены: ") +
+                             damagedReplyText(rules.fault) + ".");
+            return true;
+        case Rules::Restored:
+            // Its full commit closed the list.
+            m_ctx.list.programmeList().close();
+            break;
+        case Rules::EmptyReply:
+            break;
     }
     m_ctx.prompts.inform(cp("Созданы макросы в редакторе сокращенного варианта."),
                          cp("Восстановлена пустая таблица данных!"), PromptIcon::None, true);
@@ -126,6 +174,7 @@ RefreshFlow::Outcome RefreshFlow::fetchLoop() {
     const QueryResult rows = m_ctx.database.query(kFetchQuery);
     const int total = static_cast<int>(rows.rows.size());
     int fetched = 0;
+    bool wasCancelled = false;
     m_lastCommit = Clock::now();
     try {
         ProgressShown progress(status(), total);
@@ -133,6 +182,10 @@ RefreshFlow::Outcome RefreshFlow::fetchLoop() {
             const Fetch result = fetchOne(rows, rows.rows[i], fetched + 1);
             if (result == Fetch::Lost)
                 break;
+            if (result == Fetch::Cancelled) {
+                wasCancelled = true;
+                break;
+            }
             if (result == Fetch::Rejected)
                 return Outcome::ScriptRejected;
             if (result == Fetch::Stored) {
@@ -156,22 +209,30 @@ RefreshFlow::Outcome RefreshFlow::fetchLoop() {
     status().addLine(cp("Всего загружено: ") + std::to_string(fetched) + cp(" новых программ."));
     m_ctx.list.refilter();
     m_ctx.list.restoreListPosition();
-    return Outcome::Completed;
+    return wasCancelled ? Outcome::Cancelled : Outcome::Completed;
 }
 
 RefreshFlow::Fetch RefreshFlow::fetchOne(const QueryResult& rows, const Row& row, int number) {
     const int64_t key = row.at(rows.column("DATEKEY")).asInteger();
+    const TConnectHTTP& c = m_ctx.connection;
     if (!ask("getprogram", std::to_string(key))) {
         commitRetaining();
+        if (cancelled())
+            return Fetch::Cancelled;
         tellNoConnection();
         return Fetch::Lost;
     }
-    const std::string& reply = m_ctx.connection.Reply;
-    if (reply.empty())
-        return Fetch::Empty;
-    const size_t size = reply.size();
-    if (!storeFetched(rows, row))
-        return Fetch::Rejected;
+    if (isDamagedReply(c.Fault)) {
+        status().addLine(describe(rows, row) + cp(" не загружена: ") + damagedReplyText(c.Fault) +
+                         ".");
+        return Fetch::Skipped;
+    }
+    if (c.Reply.empty())
+        return Fetch::Skipped;
+    const size_t size = c.Reply.size();
+    const Fetch stored = storeFetched(rows, row);
+    if (stored != Fetch::Stored)
+        return stored;
     status().addLine(std::to_string(number) + cp(") Загружено - эфир с: ") +
                      shortDate(row.at(rows.column("DATEPROG")).asDate()) + cp(" Программа: ") +
                      row.at(rows.column("CHENELID")).asText() + cp(" вариант - ") +
@@ -180,41 +241,51 @@ RefreshFlow::Fetch RefreshFlow::fetchOne(const QueryResult& rows, const Row& row
     return Fetch::Stored;
 }
 
-// The programme's status, the removal of its old items and its new items (or
-// its content) as one unit: a rejected script undoes all three, so the
+// "Программа <channel> вариант - <variant> (эфир с <date>)", for status lines.
+std::string RefreshFlow::describe(const QueryResult& rows, const Row& row) const {
+    return cp("Программа ") + row.at(rows.column("CHENELID")).asText() + cp(" вариант - ") +
+           row.at(rows.column("VARIANT")).asText() + cp(" (эфир с ") +
+           shortDate(row.at(rows.column("DATEPROG")).asDate()) + ")";
+}
+
+// The programme's status and its content as one unit: when either fails the
 // programme keeps its null status and the next refresh fetches it again.
-bool RefreshFlow::storeFetched(const QueryResult& rows, const Row& row) {
+RefreshFlow::Fetch RefreshFlow::storeFetched(const QueryResult& rows, const Row& row) {
+    if (row.at(rows.column("TYPES")).asText() == "TAB")
+        return storeItems(rows, row);
     Database& db = m_ctx.database;
     const int64_t key = row.at(rows.column("DATEKEY")).asInteger();
-    const std::string keyText = std::to_string(key);
-    const std::string& reply = m_ctx.connection.Reply;
-    // A script that commits or rolls back itself would take the programmes
-    // still waiting for their commit with it.
-    const bool isItems = row.at(rows.column("TYPES")).asText() == "TAB";
-    if (isItems && replyEndsTransaction(reply))
-        commitRetaining();
-    db.execute(std::string("SAVEPOINT ") + kSavepoint);
+    Savepoint unit(db, kSavepoint);
     try {
-        db.execute(cp("update PROGRAM set STATUS = 'Новая загрузка!' where DATEKEY = ") + keyText);
-        if (isItems) {
-            db.execute("delete from P where DATEKEY = " + keyText);
-            std::string error;
-            if (!runScript(reply, error)) {
-                undoToSavepoint();
-                // The programmes fetched before this one are kept.
-                commitRetaining();
-                m_ctx.prompts.showError(error);
-                return false;
-            }
-        } else {
-            db.execute("update PROGRAM set TEXT = ? where DATEKEY = ?",
-                       {Value::blob(reply), Value::integer(key)});
-        }
+        db.execute(cp("update PROGRAM set STATUS = 'Новая загрузка!' where DATEKEY = ") +
+                   std::to_string(key));
+        db.execute("update PROGRAM set TEXT = ? where DATEKEY = ?",
+                   {Value::blob(m_ctx.connection.Reply), Value::integer(key)});
     } catch (...) {
-        undoToSavepoint();
+        unit.undo();
         throw;
     }
-    return true;
+    return Fetch::Stored;
+}
+
+// The status, the removal of the old items and the new items as one unit.
+RefreshFlow::Fetch RefreshFlow::storeItems(const QueryResult& rows, const Row& row) {
+    Database& db = m_ctx.database;
+    const std::string key = std::to_string(row.at(rows.column("DATEKEY")).asInteger());
+    const ReplyScriptResult script = runScript(m_ctx.connection.Reply, [&] {
+        db.execute(cp("update PROGRAM set STATUS = 'Новая загрузка!' where DATEKEY = ") + key);
+        db.execute("delete from P where DATEKEY = " + key);
+    });
+    if (script.completed())
+        return Fetch::Stored;
+    if (script.end == ReplyScriptResult::End::Stopped) {
+        status().addLine(describe(rows, row) + cp(" не загружена: ") + script.reason + ".");
+        return Fetch::Skipped;
+    }
+    // The programmes fetched before this one are kept.
+    commitRetaining();
+    endRefused(script);
+    return Fetch::Rejected;
 }
 
 RefreshFlow::Outcome RefreshFlow::startupPrompt(std::string_view executablePath) {
@@ -234,66 +305,62 @@ RefreshFlow::Outcome RefreshFlow::startupPrompt(std::string_view executablePath)
 RefreshFlow::Outcome RefreshFlow::refetchCurrent() {
     if (m_running)
         return refuse();
-    Busy busy(*this);
+    Busy busy(*this, false);
     const std::optional<ListedProgramme> programme = m_ctx.list.programmeList().currentProgramme();
     if (!programme)
         return Outcome::NothingToDo;
     if (!ask("getprogram", std::to_string(programme->key))) {
+        if (cancelled())
+            return Outcome::Cancelled;
         tellNoConnection();
         return Outcome::NoConnection;
     }
     ProgrammeList& list = m_ctx.list.programmeList();
-    const std::string& reply = m_ctx.connection.Reply;
-    if (reply.empty()) {
+    const TConnectHTTP& c = m_ctx.connection;
+    if (isDamagedReply(c.Fault) || c.Reply.empty()) {
         list.showStatus(programme->key, cp("Ошибка загрузки!"));
+        if (isDamagedReply(c.Fault))
+            status().addLine(cp("Программа ") + programme->channel + cp(" вариант - ") +
+                             programme->variant + cp(" не загружена повторно: ") +
+                             damagedReplyText(c.Fault) + ".");
     } else {
-        // The old items go only when the new ones are in: a rejected script
-        // leaves the programme as it was and says so in the list.
-        if (programme->types == "TAB" && !replaceItems(programme->key)) {
-            list.showStatus(programme->key, cp("Ошибка загрузки!"));
-            m_ctx.prompts.showError(m_scriptError);
-            return Outcome::ScriptRejected;
+        if (programme->types == "TAB") {
+            const Outcome items = refetchItems(*programme);
+            if (items != Outcome::Completed)
+                return items;
         }
         list.showStatus(programme->key, cp("Повторно загружено!"));
         status().addLine(cp("Повторно загружено: ") + programme->channel + cp(" вариант - ") +
-                         programme->variant + cp(" Размер: ") + std::to_string(reply.size()));
+                         programme->variant + cp(" Размер: ") + std::to_string(c.Reply.size()));
         if (programme->types != "TAB")
-            list.storeText(programme->key, reply);
+            list.storeText(programme->key, c.Reply);
     }
     commitRetaining();
     return Outcome::Completed;
 }
 
-// The programme's items replaced by those of the reply, all or nothing; false
-// (with m_scriptError) when the script was rejected.
-bool RefreshFlow::replaceItems(int64_t key) {
-    Database& db = m_ctx.database;
-    db.execute(std::string("SAVEPOINT ") + kSavepoint);
-    try {
-        db.execute("delete from P where DATEKEY = " + std::to_string(key));
-        if (runScript(m_ctx.connection.Reply, m_scriptError))
-            return true;
-    } catch (...) {
-        undoToSavepoint();
-        throw;
+// The programme's items replaced by those of the reply, all or nothing: a
+// script that does not complete leaves the programme as it was and says so
+// in the list.
+RefreshFlow::Outcome RefreshFlow::refetchItems(const ListedProgramme& programme) {
+    const ReplyScriptResult script = runScript(m_ctx.connection.Reply, [&] {
+        m_ctx.database.execute("delete from P where DATEKEY = " + std::to_string(programme.key));
+    });
+    if (script.completed())
+        return Outcome::Completed;
+    m_ctx.list.programmeList().showStatus(programme.key, cp("Ошибка загрузки!"));
+    if (script.end == ReplyScriptResult::End::Stopped) {
+        status().addLine(cp("Программа ") + programme.channel + cp(" вариант - ") +
+                         programme.variant + cp(" не загружена повторно: ") + script.reason + ".");
+        return Outcome::ScriptRejected;
     }
-    undoToSavepoint();
-    return false;
-}
-
-// When a script ended the transaction itself the savepoint is gone with it;
-// the script's own error is the one to show then.
-void RefreshFlow::undoToSavepoint() {
-    try {
-        m_ctx.database.execute(std::string("ROLLBACK TO SAVEPOINT ") + kSavepoint);
-    } catch (const DatabaseError&) {
-    }
+    return endRefused(script);
 }
 
 RefreshFlow::Outcome RefreshFlow::reset() {
     if (m_running)
         return refuse();
-    Busy busy(*this);
+    Busy busy(*this, false);
     m_ctx.database.execute("delete from program");
     m_ctx.database.execute("SET GENERATOR GEN_P_ID TO 0");
     commitAndRestart();
@@ -302,9 +369,32 @@ RefreshFlow::Outcome RefreshFlow::reset() {
 }
 
 bool RefreshFlow::ask(const std::string& requestName, const std::string& dkey) {
+    m_ctx.connection.RequestName = requestName;
+    m_ctx.connection.DKey = dkey;
+    return exchangeWithFailover();
+}
+
+// The request already in the record, on the current host and, when that one
+// does not answer and the operation allows it, once on the other.
+bool RefreshFlow::exchangeWithFailover() {
     TConnectHTTP& c = m_ctx.connection;
+    const std::string requestName = c.RequestName;
+    if (exchangeOnce())
+        return true;
+    if (!m_failover || cancelled() || !otherHostMayAnswer(c.Fault))
+        return false;
+    switchHost();
     c.RequestName = requestName;
-    c.DKey = dkey;
+    return exchangeOnce();
+}
+
+bool RefreshFlow::exchangeOnce() {
+    TConnectHTTP& c = m_ctx.connection;
+    if (m_cancelled) {
+        c.Reply.clear();
+        c.Fault = ExchangeFault::Cancelled;
+        return false;
+    }
     const auto start = Clock::now();
     const int result = m_ctx.exchange(c);
     m_timings.exchangeSeconds += secondsSince(start);
@@ -312,37 +402,44 @@ bool RefreshFlow::ask(const std::string& requestName, const std::string& dkey) {
     return result == 1;
 }
 
-void RefreshFlow::tellNoConnection() {
-    m_ctx.prompts.inform(cp("Сервер: [") + m_ctx.connection.Host +
-                             cp("] недоступен, попробуйте нажать ОБНОВИТЬ еще раз."),
-                         cp("Нет соединения с сервером!"), PromptIcon::None, true);
+bool RefreshFlow::cancelled() const {
+    return m_cancelled || m_ctx.connection.Fault == ExchangeFault::Cancelled;
 }
 
-bool RefreshFlow::runScript(const std::string& reply, std::string& error) {
-    const auto start = Clock::now();
-    const ScriptOutcome outcome = executeReplyScript(m_ctx.database, reply);
-    m_timings.scriptSeconds += secondsSince(start);
-    if (outcome.end == ScriptOutcome::End::Rejected) {
-        error = outcome.error;
-        return false;
-    }
-    // A COMMIT or ROLLBACK with no data statement after it leaves nothing for
-    // the commit that belongs to the step: the script failed as surely as a
-    // rejected one, and its full commit closed the list.
-    if (!m_ctx.database.inTransaction()) {
+// A refresh whose exchange brought nothing: cancelled, or no host answered.
+RefreshFlow::Outcome RefreshFlow::endWithoutAnswer() {
+    if (cancelled())
+        return endCancelled();
+    tellNoConnection();
+    return Outcome::NoConnection;
+}
+
+// What was fetched stays, the list shows the store as it now is.
+RefreshFlow::Outcome RefreshFlow::endCancelled() {
+    commitRetaining();
+    m_ctx.list.refilter();
+    m_ctx.list.restoreListPosition();
+    return Outcome::Cancelled;
+}
+
+RefreshFlow::Outcome RefreshFlow::endRefused(const ReplyScriptResult& script) {
+    if (script.transactionEnded)
         m_ctx.list.programmeList().close();
-        error = cp(kTransactionEnded);
-        return false;
-    }
-    return true;
+    m_ctx.prompts.showError(script.errorText());
+    return Outcome::ScriptRejected;
 }
 
-bool RefreshFlow::execute(const std::string& reply) {
-    std::string error;
-    if (runScript(reply, error))
-        return true;
-    m_ctx.prompts.showError(error);
-    return false;
+void RefreshFlow::tellNoConnection() {
+    m_ctx.prompts.inform(noConnectionText(m_ctx.connection.Host), noConnectionCaption(),
+                         PromptIcon::None, true);
+}
+
+ReplyScriptResult RefreshFlow::runScript(const std::string& reply,
+                                         const std::function<void()>& before) {
+    const auto start = Clock::now();
+    ReplyScriptResult result = runReplyScriptWhole(m_ctx.database, reply, before);
+    m_timings.scriptSeconds += secondsSince(start);
+    return result;
 }
 
 // A full commit: it closes every query of the application transaction, the

@@ -14,22 +14,33 @@
 // - Exchanges pump events, so the person may move the list's cursor or
 //   re-read the list meanwhile: what the re-fetch writes into the list
 //   afterwards goes to the programme it asked for, by its key.
-// - Messages go through UserPrompts; a reply script the database rejects shows
-//   the database's text through UserPrompts::showError and ends the operation
-//   there. So does a script that ends the application transaction itself
-//   (COMMIT or ROLLBACK with no data statement after it): the commit of its
-//   step has nothing left to commit. Other database failures (of the flow's
-//   own statements) propagate as DatabaseError after the current programme's
-//   work is undone and the programmes fetched before it are committed.
-// - The re-fetch replaces a programme's items all or nothing as well.
-// - Each fetched programme is stored all or nothing: its status, the removal
-//   of its old items and its new items or content are undone together when
-//   its script is rejected, so it stays unfetched for the next refresh.
+// - Every reply script runs all or nothing (sync/reply_script.h): the login
+//   and the rules scripts, each fetched programme's items and the re-fetch.
+//   A script the database rejects, or one that ends the application
+//   transaction itself, leaves the tables as they were, shows its error
+//   through UserPrompts::showError and ends the operation there. A script
+//   that stops before its end at a statement the runner does not know counts
+//   as rejected too: for a fetched programme (and the re-fetch) a status line
+//   names the programme and the statement and the refresh goes on with the
+//   next one; for the login and rules scripts it is shown as an error.
+// - A response that broke off, was longer than the receive buffer or carried
+//   no reply boundary is not used: a status line names the programme (or the
+//   listing, or the rules) and the cause, and the programme stays unfetched.
+// - An exchange of the refresh that fails on one host is tried once on the
+//   other before the person is told; the title names the host in use. The
+//   re-fetch stays on the current host.
+// - cancel() ends the running operation soon: its exchange at once, or the
+//   next one when it comes between two. A cancelled refresh keeps what it
+//   fetched (committed), leaves the rest unfetched and re-reads the list; no
+//   message is shown. A cancel while nothing runs is dropped.
+// - Other database failures (of the flow's own statements) propagate as
+//   DatabaseError after the current programme's work is undone and the
+//   programmes fetched before it are committed.
 // - The fetch loop commits (retaining) at most once per commit interval and
 //   at its end, however it ends: every commit rewrites the store's hot pages
 //   synchronously, and a commit per programme would cost more than the
-//   items themselves. What was fetched before a lost line or a rejected
-//   script is committed before the message shows.
+//   items themselves. What was fetched before a lost line, a cancel or a
+//   rejected script is committed before the message shows.
 // - The collaborators must outlive the flow. The texts are Windows-1251.
 
 #include <chrono>
@@ -44,6 +55,7 @@
 #include "programmes/programme_list_host.h"
 #include "service/connect_http.h"
 #include "store/database.h"
+#include "sync/reply_script.h"
 
 namespace mirvaly {
 
@@ -61,6 +73,8 @@ struct RefreshTimings {
     int exchanges = 0;
     int commits = 0;
 };
+
+inline constexpr std::chrono::milliseconds kDefaultCommitInterval{1000};
 
 struct RefreshContext {
     Database& database;
@@ -80,7 +94,10 @@ struct RefreshContext {
     std::function<void()> selfUpdate = {};
     // How long fetched programmes may wait for their commit; 0: a commit
     // after every programme.
-    std::chrono::milliseconds commitInterval{1000};
+    std::chrono::milliseconds commitInterval = kDefaultCommitInterval;
+    // Ends the running exchange (Exchange::cancel); may be empty, and then a
+    // cancel waits for the exchange to end by itself.
+    std::function<void()> cancelExchange = {};
 };
 
 class RefreshFlow {
@@ -90,8 +107,9 @@ public:
         Refused,         // another operation is running
         NoConnection,    // the login or sokr exchange failed; the message was shown
         NewVersion,      // handed over to the self-update
-        ScriptRejected,  // the database refused a reply script; the error was shown
+        ScriptRejected,  // a reply script did not complete; the error was shown
         NothingToDo,     // re-fetch without a current row
+        Cancelled,       // cancel() ended it
     };
 
     explicit RefreshFlow(RefreshContext context);
@@ -107,36 +125,49 @@ public:
     // generator back to 0, the list re-read.
     Outcome reset();
 
+    // Ends the running operation soon (see the contract); false when none
+    // runs, and the cancel is then dropped.
+    bool cancel();
+
     bool running() const { return m_running; }
     const RefreshTimings& timings() const { return m_timings; }
 
 private:
     class Busy;
+    enum class Fetch { Stored, Skipped, Lost, Cancelled, Rejected };
 
     Outcome refuse();
+    void switchHost();
     bool ask(const std::string& requestName, const std::string& dkey);
+    bool exchangeWithFailover();
+    bool exchangeOnce();
+    bool cancelled() const;
+    Outcome endWithoutAnswer();
+    Outcome endCancelled();
+    Outcome endRefused(const ReplyScriptResult& script);
     void tellNoConnection();
-    bool runScript(const std::string& reply, std::string& error);
-    bool execute(const std::string& reply);
-    void commitAndRestart();
-    void commitRetaining();
     std::string loginKeys();
-    enum class Fetch { Stored, Empty, Lost, Rejected };
-    bool restoreStandardRules(Outcome& outcome);
+    bool runLoginScript(Outcome& outcome);
+    bool restoreRulesIfFew(Outcome& outcome);
     Outcome fetchLoop();
     Fetch fetchOne(const QueryResult& rows, const Row& row, int number);
-    bool storeFetched(const QueryResult& rows, const Row& row);
-    bool replaceItems(int64_t key);
-    void undoToSavepoint();
+    Fetch storeFetched(const QueryResult& rows, const Row& row);
+    Fetch storeItems(const QueryResult& rows, const Row& row);
+    std::string describe(const QueryResult& rows, const Row& row) const;
+    Outcome refetchItems(const ListedProgramme& programme);
+    ReplyScriptResult runScript(const std::string& reply, const std::function<void()>& before);
+    void commitAndRestart();
+    void commitRetaining();
     std::string shortDate(const Date& date) const;
     void pump();
     StatusLog& status() { return m_ctx.list.statusLog(); }
 
     RefreshContext m_ctx;
     bool m_running = false;
+    bool m_cancelled = false;  // cancel() during the running operation
+    bool m_failover = false;   // the running operation may try the other host
     std::chrono::steady_clock::time_point m_lastCommit;
     RefreshTimings m_timings;
-    std::string m_scriptError;
 };
 
 }  // namespace mirvaly

@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include "common/codec.h"
 #include "store/script_splitter.h"
+#include "sync/savepoint.h"
 
 namespace mirvaly {
 namespace {
@@ -39,6 +41,37 @@ private:
     Database& m_target;
 };
 
+const char* const kReplySavepoint = "REPLY_SCRIPT";
+constexpr size_t kShownStatement = 60;
+
+// The first line of a statement, shortened, for a message.
+std::string statementStart(const std::string& statement) {
+    std::string shown = statement.substr(0, statement.find_first_of("\r\n"));
+    if (shown.size() > kShownStatement)
+        shown = shown.substr(0, kShownStatement) + "...";
+    return shown;
+}
+
+ReplyScriptResult resultOf(const ScriptOutcome& outcome, bool transactionEnded) {
+    ReplyScriptResult result;
+    result.transactionEnded = transactionEnded;
+    if (outcome.end == ScriptOutcome::End::Rejected) {
+        result.end = ReplyScriptResult::End::Rejected;
+        result.reason = outcome.error;
+    } else if (outcome.end == ScriptOutcome::End::Unrecognised) {
+        result.end = ReplyScriptResult::End::Stopped;
+        result.reason = cp("оператор в строке ") + std::to_string(outcome.stopLine) +
+                        cp(" не распознан: ") + statementStart(outcome.stopStatement);
+    } else if (transactionEnded) {
+        // Nothing is left for the commit that belongs to the step.
+        result.end = ReplyScriptResult::End::Rejected;
+        result.reason =
+            cp("Сценарий ответа сервера сам завершил транзакцию: подтверждать нечего. "
+               "Обновление прервано.");
+    }
+    return result;
+}
+
 }  // namespace
 
 bool replyEndsTransaction(std::string_view reply) {
@@ -62,6 +95,39 @@ ScriptOutcome executeReplyScript(Database& database, std::string_view reply) {
     ScriptRunner runner(lent);
     runner.setAllowCreateDatabase(false);
     return runner.run(scriptLines(replyText(reply)));
+}
+
+}  // namespace mirvaly
+
+namespace mirvaly {
+
+std::string ReplyScriptResult::errorText() const {
+    if (end == End::Stopped)
+        return cp("Сценарий ответа сервера не выполнен: ") + reason + ".";
+    return reason;
+}
+
+ReplyScriptResult runReplyScriptWhole(Database& database, std::string_view reply,
+                                      const std::function<void()>& before) {
+    const bool endsTransaction = replyEndsTransaction(reply);
+    if (endsTransaction)
+        database.commitRetaining();
+    Savepoint unit(database, kReplySavepoint);
+    ScriptOutcome outcome;
+    try {
+        if (before)
+            before();
+        outcome = executeReplyScript(database, reply);
+    } catch (...) {
+        unit.undo();
+        throw;
+    }
+    // A COMMIT or ROLLBACK with no data statement after it.
+    const bool transactionEnded = !database.inTransaction();
+    ReplyScriptResult result = resultOf(outcome, transactionEnded);
+    if (!result.completed())
+        unit.undo();
+    return result;
 }
 
 }  // namespace mirvaly

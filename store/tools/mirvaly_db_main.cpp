@@ -4,9 +4,11 @@
 //                                     with the program's script runner, handed
 //                                     as lines as the program hands a reply,
 //                                     and commits
-// Exit status: 0 done (a run that stopped at an unrecognised statement
-// included, as the program takes it), 1 a rejected statement or a database
-// error, 2 bad arguments.
+// Exit status: 0 the whole script ran (remarks after its last statement
+// count as its end), 1 the run stopped before the end (a statement not
+// recognised or rejected: the report names its line), a store that does not
+// exist and that the script does not create, or another database error;
+// 2 bad arguments. Messages of the store are shown in UTF-8.
 
 #include <clocale>
 #include <filesystem>
@@ -16,6 +18,7 @@
 #include <sstream>
 #include <string>
 
+#include "common/codec.h"
 #include "store/database.h"
 #include "store/schema.h"
 #include "store/script_runner.h"
@@ -57,7 +60,7 @@ void report(const ScriptOutcome& o) {
         case ScriptOutcome::End::Rejected:
             std::cout << "outcome: stopped at line " << o.stopLine << ", statement rejected\n"
                       << "statement: " << shortened(o.stopStatement) << "\n"
-                      << "error: " << o.error << "\n";
+                      << "error: " << cp1251ToUtf8(o.error) << "\n";
             break;
     }
 }
@@ -81,11 +84,15 @@ int run(const std::string& path, const std::string& scriptFile) {
     ScriptRunner runner(db);
     ScriptOutcome outcome = runner.run(scriptLines(script));
     report(outcome);
-    // As the program does when it closes the connection: what ran stays done,
-    // a rejected statement's predecessors included.
-    if (db)
-        db->close();
-    return outcome.end == ScriptOutcome::End::Rejected ? 1 : 0;
+    // What ran stays done, a stopped run's statements included, as closing a
+    // connection leaves them.
+    if (!db) {
+        std::cerr << "mirvaly-db: no store at " << path
+                  << " (the script does not create it with CREATE DATABASE)\n";
+        return 1;
+    }
+    db->close();
+    return outcome.end == ScriptOutcome::End::Completed ? 0 : 1;
 }
 
 int dispatch(int argc, char** argv) {
@@ -106,6 +113,9 @@ int main(int argc, char** argv) {
     int rc;
     try {
         rc = dispatch(argc, argv);
+    } catch (const DatabaseError& e) {
+        std::cerr << "mirvaly-db: " << cp1251ToUtf8(e.what()) << "\n";
+        rc = 1;
     } catch (const std::exception& e) {
         std::cerr << "mirvaly-db: " << e.what() << "\n";
         rc = 1;

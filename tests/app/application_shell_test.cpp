@@ -70,6 +70,7 @@ TEST(ApplicationShell, FirstStartCreatesTheStoreAndEndsThenTheSecondStartOpensIt
         EXPECT_EQ(first.prompts.recorded[0].caption, cp("Создание базы данных."));
         EXPECT_TRUE(first.prompts.recorded[0].topmost);
         EXPECT_FALSE(first.shell.show());
+        EXPECT_EQ(first.shell.exitCode(), 0);  // ended as designed
     }
     EXPECT_TRUE(fs::exists(folder / "OSL.gdb"));
 
@@ -96,6 +97,7 @@ TEST(ApplicationShell, FailedCreationShowsTheDatabaseErrorAndEnds) {
     EXPECT_EQ(start.prompts.recorded[1].kind, Kind::Error);
     EXPECT_FALSE(start.prompts.recorded[1].text.empty());
     EXPECT_FALSE(start.shell.show());
+    EXPECT_EQ(start.shell.exitCode(), 1);
     EXPECT_FALSE(fs::exists(folder / "gone"));
 }
 
@@ -123,6 +125,7 @@ TEST(ApplicationShell, SingleInstanceCheckCountsEveryNameThatContainsTheOwnOne) 
         start.processes.names = c.names;
         ASSERT_TRUE(start.shell.construct());
         EXPECT_EQ(start.shell.show(), !c.refused);
+        EXPECT_EQ(start.shell.exitCode(), c.refused ? 1 : 0);
         if (c.refused) {
             ASSERT_EQ(start.prompts.recorded.size(), 1u);
             EXPECT_EQ(start.prompts.recorded[0].text,
@@ -270,6 +273,7 @@ TEST(ApplicationShell, ExistingStoreThatCannotBeOpenedIsNeverRecreated) {
         // Alone: the database's own reason is shown.
         Start alone(folder);
         EXPECT_FALSE(alone.shell.construct());
+        EXPECT_EQ(alone.shell.exitCode(), 1);
         ASSERT_EQ(alone.prompts.recorded.size(), 1u);
         const RecordedPrompt& shown = alone.prompts.recorded[0];
         EXPECT_EQ(shown.caption, cp("Ошибка загрузки."));
@@ -284,6 +288,7 @@ TEST(ApplicationShell, ExistingStoreThatCannotBeOpenedIsNeverRecreated) {
         withCopy.processes.names =
             std::vector<std::string>{kExecutableFileName, kExecutableFileName};
         EXPECT_FALSE(withCopy.shell.construct());
+        EXPECT_EQ(withCopy.shell.exitCode(), 1);
         ASSERT_EQ(withCopy.prompts.recorded.size(), 1u);
         EXPECT_EQ(withCopy.prompts.recorded[0].caption, cp("Ошибка загрузки."));
         EXPECT_EQ(withCopy.prompts.recorded[0].text.rfind(cp("Программа уже ОТКРЫТА !!!"), 0), 0u);
@@ -369,6 +374,7 @@ TEST(ApplicationShell, HandOffInstallsTheDownloadedProgramAndStartsIt) {
     // Nothing else of the start-up ran: no store, no configuration.
     EXPECT_FALSE(fs::exists(folder / "OSL.gdb"));
     EXPECT_FALSE(start.shell.show());
+    EXPECT_EQ(start.shell.exitCode(), 0);
     EXPECT_EQ(start.prompts.recorded.size(), 1u);
 }
 

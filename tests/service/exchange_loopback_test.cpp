@@ -141,6 +141,7 @@ TEST_F(ExchangeLoopback, ResponseIsCutAtTheBufferSize) {
     ASSERT_EQ(exchange(record), 1);
     EXPECT_EQ(record.ReceivedBytes, static_cast<int32_t>(TConnectHTTP::kRecvBufferSize));
     EXPECT_EQ(record.Reply, "PAYLOAD");
+    EXPECT_EQ(record.Fault, ExchangeFault::TooLong);
 }
 
 TEST_F(ExchangeLoopback, ExactlyBufferSizeEndsReadingWithoutWaitingForClose) {
@@ -156,6 +157,7 @@ TEST_F(ExchangeLoopback, ExactlyBufferSizeEndsReadingWithoutWaitingForClose) {
     ASSERT_EQ(exchange(record), 1);
     EXPECT_EQ(record.ReceivedBytes, static_cast<int32_t>(TConnectHTTP::kRecvBufferSize));
     EXPECT_EQ(record.Reply, "P");
+    EXPECT_EQ(record.Fault, ExchangeFault::None);
 }
 
 TEST_F(ExchangeLoopback, StallPastTheReceiveTimeoutFails) {
@@ -167,6 +169,7 @@ TEST_F(ExchangeLoopback, StallPastTheReceiveTimeoutFails) {
     record.Host = server.hostAndPort();
     transport.setReceiveTimeout(300ms);
     EXPECT_EQ(exchange(record), -1);
+    EXPECT_EQ(record.Fault, ExchangeFault::Unreachable);
     EXPECT_EQ(record.Reply, "");
     EXPECT_EQ(record.Socket, TConnectHTTP::kNoSocket);
 }
@@ -184,22 +187,101 @@ TEST_F(ExchangeLoopback, CancelFromThePumpEndsARunningExchange) {
 }
 
 // A cancel that comes before the exchange starts (from the pump between two
-// exchanges, say) ends that exchange before it connects; the one after runs.
-TEST_F(ExchangeLoopback, CancelBeforeTheExchangeStartsEndsThatExchange) {
+// exchanges of one operation, say) ends that exchange before it connects; the
+// one after runs. A cancel outside an operation, or left over from one that
+// has ended, ends nothing later on.
+TEST_F(ExchangeLoopback, CancelBelongsToItsOperation) {
     LoopbackServer server([&](LoopbackConnection& c) {
         c.readRequest();
         c.send(okResponse(kOpen + "R" + kClose));
     });
     record.Host = server.hostAndPort();
-    record.Reply = "left over";
-    exchange.cancel();
-    EXPECT_EQ(exchange(record), -1);
-    EXPECT_EQ(record.Reply, "");
-    EXPECT_EQ(record.RequestText, protocol::buildRequest(record, "1765432107"));
-    EXPECT_EQ(server.accepted(), 0);
+    {
+        Exchange::Operation operation(exchange);
+        record.Reply = "left over";
+        exchange.cancel();
+        EXPECT_EQ(exchange(record), -1);
+        EXPECT_EQ(record.Fault, ExchangeFault::Cancelled);
+        EXPECT_EQ(record.Reply, "");
+        EXPECT_EQ(record.RequestText, protocol::buildRequest(record, "1765432107"));
+        EXPECT_EQ(server.accepted(), 0);
+        EXPECT_EQ(exchange(record), 1);
+        EXPECT_EQ(record.Fault, ExchangeFault::None);
+        EXPECT_EQ(record.Reply, "R");
+        EXPECT_EQ(server.accepted(), 1);
+        exchange.cancel();  // pending when the operation ends
+    }
+    exchange.cancel();  // no operation, nothing running
     EXPECT_EQ(exchange(record), 1);
-    EXPECT_EQ(record.Reply, "R");
-    EXPECT_EQ(server.accepted(), 1);
+    {
+        Exchange::Operation next(exchange);
+        EXPECT_EQ(exchange(record), 1);
+    }
+    EXPECT_EQ(server.accepted(), 3);
+}
+
+// A service that trickles a byte now and then never trips the receive
+// time-out; the deadline over the whole exchange ends it, and so does a
+// cancel, at once.
+TEST_F(ExchangeLoopback, TricklingServiceEndsAtTheDeadlineOrACancel) {
+    LoopbackServer server([&](LoopbackConnection& c) {
+        c.readRequest();
+        c.sendInChunks(okResponse(kOpen + std::string(1000, 'x') + kClose), 1, 100ms);
+    });
+    record.Host = server.hostAndPort();
+    transport.setDeadline(800ms);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(exchange(record), -1);
+    auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(record.Fault, ExchangeFault::DeadlinePassed);
+    EXPECT_GE(took, 800ms);
+    EXPECT_LT(took, 3s);
+    EXPECT_EQ(record.Reply, "");
+
+    transport.setDeadline(60s);
+    CancellingExchange cancelling(transport, prompts);
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(cancelling.exchange(record), -1);
+    EXPECT_EQ(record.Fault, ExchangeFault::Cancelled);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+}
+
+// Responses that arrive but are not the service's whole answer say so; the
+// reply is what the framing rule gives, and the result is still 1.
+TEST_F(ExchangeLoopback, BrokenResponsesSayWhatIsWrong) {
+    struct Case {
+        const char* name;
+        std::string response;
+        bool reset;  // the server breaks the connection off instead of closing it
+        ExchangeFault fault;
+        std::string reply;
+    };
+    const std::string message = "MsG>" + cp("Подписка истекла.") + "<MsG";
+    const std::vector<Case> cases = {
+        {"whole", okResponse(kOpen + "S" + kClose), false, ExchangeFault::None, "S"},
+        {"cut after the opening marker", okResponse(kOpen + "INSERT INTO P VALUES (1"), false,
+         ExchangeFault::CutShort, ""},
+        {"reset before the opening marker", "HTTP/1.0 200 OK\r\nContent-Ty", true,
+         ExchangeFault::CutShort, ""},
+        {"garbage", okResponse("<html>Not here</html>"), false, ExchangeFault::Unframed, ""},
+        {"a message and no script", okResponse(message), false, ExchangeFault::None, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackServer server([&](LoopbackConnection& conn) {
+            conn.readRequest();
+            conn.send(c.response);
+            if (c.reset) {
+                std::this_thread::sleep_for(100ms);  // the bytes go out first
+                linger abort{1, 0};
+                setsockopt(conn.fd(), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+            }
+        });
+        record.Host = server.hostAndPort();
+        EXPECT_EQ(exchange(record), 1);
+        EXPECT_EQ(record.Fault, c.fault);
+        EXPECT_EQ(record.Reply, c.reply);
+    }
 }
 
 // A resolver that does not answer until the test ends, as a hung name

@@ -177,24 +177,33 @@ TEST(ProxyMessages, NameTheSettingsItem) {
 const std::string kOpen(kReplyOpening);
 const std::string kClose(kReplyClosing);
 
+// The script between the markers, and how the response carries it: whole,
+// broken off after its opening marker, or not at all.
 TEST(FrameReply, Cases) {
+    using F = ReplyFraming;
     struct Case {
         const char* name;
         std::string response, expected;
+        ReplyFraming framing;
     };
     const Case cases[] = {
         {"one section", "HTTP/1.1 200 OK\r\n\r\n" + kOpen + "\r\nSELECT 1;\r\n" + kClose + "\r\n",
-         "\r\nSELECT 1;\r\n"},
+         "\r\nSELECT 1;\r\n", F::Framed},
         {"two sections", "head" + kOpen + "A" + kClose + "mid" + kOpen + "B" + kClose + "tail",
-         "A" + kClose + "mid" + kOpen + "B"},
-        {"no markers", "HTTP/1.1 404 Not Found\r\n\r\nnothing here", ""},
-        {"only a closing marker", "head" + kClose + "tail", ""},
-        {"only an opening marker", "head" + kOpen + "body", ""},
-        {"empty section", kOpen + kClose, ""},
-        {"zero bytes kept", kOpen + std::string("a\0b", 3) + kClose, std::string("a\0b", 3)},
+         "A" + kClose + "mid" + kOpen + "B", F::Framed},
+        {"second section cut", kOpen + "A" + kClose + "mid" + kOpen + "B", "A", F::Framed},
+        {"no markers", "HTTP/1.1 404 Not Found\r\n\r\nnothing here", "", F::Absent},
+        {"only a closing marker", "head" + kClose + "tail", "", F::Absent},
+        {"only an opening marker", "head" + kOpen + "body", "", F::Unclosed},
+        {"closing marker cut short", kOpen + "body" + kClose.substr(0, 30), "", F::Unclosed},
+        {"empty section", kOpen + kClose, "", F::Framed},
+        {"zero bytes kept", kOpen + std::string("a\0b", 3) + kClose, std::string("a\0b", 3),
+         F::Framed},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(frameReply(c.response), c.expected) << c.name;
+        EXPECT_EQ(replyFraming(c.response), c.framing) << c.name;
+    }
 }
 
 TEST(MessageBlock, Cases) {

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "common/codec.h"
+#include "store/schema.h"
+#include "tests/support/small_tmpfs.h"
 #include "tests/support/temp_database.h"
 
 namespace mirvaly {
@@ -275,6 +277,48 @@ TEST(Database, StatementsOfTransactionControlActOnTheApplicationTransaction) {
     db->execute("INSERT INTO REPL (NAME) VALUES ('c')");
     db->rollback();
     EXPECT_EQ(db->query("SELECT NAME FROM REPL").rows, (std::vector<Row>{{Value::text("b")}}));
+}
+
+// The engine reports a full disk as an I/O error on the statement that
+// needed a page, or as a transaction "marked invalid" on a commit; either is
+// said as what it is, in the program's words.
+TEST(Database, FullDiskIsSaidAsSuch) {
+    test::SmallTmpfs disk("3m");
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why();
+    const std::string path = disk.path() + "/OSL.gdb";
+    std::unique_ptr<Database> db = createStore(path);
+    const std::string expected = cp("Недостаточно места на диске для базы данных ") + path +
+                                 cp(". Последние изменения не сохранены");
+    std::string failure;
+    for (int key = 1; key < 5000 && failure.empty(); ++key) {
+        try {
+            db->execute(
+                "insert into PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT, TEXT) values (?, "
+                "'07.12.2026', 'c', 'R', ?)",
+                {Value::integer(key), Value::blob(std::string(4000, 'x'))});
+            if (key % 100 == 0)
+                db->commitRetaining();
+        } catch (const DatabaseError& e) {
+            failure = e.what();
+        }
+    }
+    ASSERT_FALSE(failure.empty()) << "the disk never filled";
+    EXPECT_EQ(failure.rfind(expected, 0), 0u) << cp1251ToUtf8(failure);
+    // The engine may still commit what went in before (the failed statement
+    // undid itself) or find the transaction spoilt; either way no other text.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            db->commit();
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(expected, 0), 0u) << cp1251ToUtf8(e.what());
+        }
+    }
+    try {
+        db->close();
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind(expected, 0), 0u) << cp1251ToUtf8(e.what());
+    }
 }
 
 TEST(Value, TextForms) {

@@ -117,15 +117,25 @@ TEST_F(Tool, RunReportsTheOutcomeAndCommits) {
          2},
         {"INSERT INTO REPL (NAME) VALUES ('c');\n-- stop here\nINSERT INTO REPL (NAME) VALUES "
          "('d');",
-         0,
+         1,
          {"statements executed: 1", "stopped at line 2, statement not recognised",
           "statement: -- stop here"},
          3},
+        // Remarks after the last statement are the script's end.
+        {"INSERT INTO REPL (NAME) VALUES ('c2');\n-- that's all\n", 0, {"outcome: completed"}, 4},
+        // The splitter knows a string is never closed and says where, in the
+        // program's words; the engine's parser would give a made-up position.
+        {"INSERT INTO REPL (NAME) VALUES ('f');\nINSERT INTO REPL (NAME)\n  VALUES ('g);\n",
+         1,
+         {"stopped at line 2, statement rejected",
+          "error: Строка в кавычках, начатая в строке 3, не закрыта до конца сценария; оператор "
+          "начинается в строке 2."},
+         5},
         {"INSERT INTO REPL (NAME) VALUES ('e');\n\nINSERT INTO NOWHERE VALUES (1);\n",
          1,
          {"statements executed: 1", "stopped at line 3, statement rejected",
           "error: Dynamic SQL Error", "NOWHERE"},
-         4},
+         6},
     };
     for (const Case& c : cases) {
         writeFile(file("script.sql"), c.script);
@@ -141,6 +151,19 @@ TEST_F(Tool, RunReportsTheOutcomeAndCommits) {
     ProcessRun r = tool({"run", file("s.gdb"), file("missing.sql")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.output().find("cannot read"), std::string::npos) << r.output();
+}
+
+TEST_F(Tool, RunRefusesAStoreThatDoesNotExist) {
+    writeFile(file("script.sql"), "SET SQL DIALECT 3;\nINSERT INTO REPL (NAME) VALUES ('a');\n");
+    ProcessRun r = tool({"run", file("none.gdb"), file("script.sql")});
+    EXPECT_EQ(r.exitCode, 1) << r.output();
+    EXPECT_NE(r.output().find("stopped at line 2, statement rejected"), std::string::npos)
+        << r.output();
+    writeFile(file("script.sql"), "SET SQL DIALECT 3;\n");
+    r = tool({"run", file("none.gdb"), file("script.sql")});
+    EXPECT_EQ(r.exitCode, 1) << r.output();
+    EXPECT_NE(r.output().find("mirvaly-db: no store at"), std::string::npos) << r.output();
+    EXPECT_FALSE(std::filesystem::exists(file("none.gdb")));
 }
 
 TEST_F(Tool, RunRefusesAFileAnotherProcessHolds) {

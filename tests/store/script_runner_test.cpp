@@ -137,6 +137,27 @@ INSTANTIATE_TEST_SUITE_P(
                 2,
                 {"a"},
                 {}},
+        RunCase{"CommentTailIsTheEnd",
+                insert("a") + "\n-- that's all; thanks\n/* bye */\n-- really\n",
+                End::Completed,
+                1,
+                0,
+                {"a"},
+                {}},
+        RunCase{"MistypedStatementMidScriptStops",
+                insert("a") + "\nINSRT INTO REPL (NAME) VALUES ('b');\n" + insert("c"),
+                End::Unrecognised,
+                1,
+                2,
+                {"a"},
+                {}},
+        RunCase{"UnclosedStringIsRefusedBeforeTheEngine",
+                insert("a") + "\nINSERT INTO REPL (NAME)\n VALUES ('b);\n" + insert("c"),
+                End::Rejected,
+                1,
+                2,
+                {"a"},
+                {}},
         RunCase{"RejectedKeepsEarlierDataPending",
                 insert("a") + "\nINSERT INTO REPL (NOPE) VALUES (1);\n" + insert("b"),
                 End::Rejected,
@@ -170,6 +191,20 @@ TEST(ScriptRunner, RejectionGivesTheEnginesMessageAndThePendingWorkCanBeCommitte
         db.reopen();
         EXPECT_EQ(replNames(db.db()), commit ? Names{"a"} : Names{});
     }
+}
+
+// The engine's parser reports a string that never ends with a made-up
+// position; the runner names the statement's line and the string's own.
+TEST(ScriptRunner, UnclosedStringIsReportedWithItsLines) {
+    TempDatabase db;
+    ScriptRunner runner(db.holder());
+    ScriptOutcome o =
+        runner.run(std::vector<std::string>{insert("a"), "", "INSERT INTO REPL (NAME, TEXT)",
+                                            "  VALUES ('b',", "  'never closed);", "COMMIT;"});
+    ASSERT_EQ(o.end, End::Rejected);
+    EXPECT_EQ(o.stopLine, 3);
+    EXPECT_EQ(o.error, cp("Строка в кавычках, начатая в строке 5, не закрыта до конца сценария; "
+                          "оператор начинается в строке 3."));
 }
 
 TEST(ScriptRunner, DefinitionsAreCommittedOneByOne) {

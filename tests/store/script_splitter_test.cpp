@@ -169,6 +169,41 @@ INSTANTIATE_TEST_SUITE_P(
         ClassifyCase{"(SELECT 1 FROM RDB$DATABASE)", K::Unrecognised},
         ClassifyCase{"", K::Unrecognised}));
 
+// A string that is never closed runs to the end; the statement says where
+// the string starts, so that the runner can report it in its own words.
+TEST(ScriptSplitter, NamesTheLineOfAStringThatIsNeverClosed) {
+    std::vector<ScriptStatement> got = splitScript(
+        "INSERT INTO A VALUES ('ok');\n\nINSERT INTO A\n  VALUES ('it''s',\n 'open);\nCOMMIT;");
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].openStringLine, 0);
+    EXPECT_EQ(got[1].line, 3);
+    EXPECT_EQ(got[1].openStringLine, 5);
+    got = splitScript("SELECT \"x FROM A;");
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].openStringLine, 1);
+}
+
+TEST(HoldsOnlyComments, RemarksBlanksAndTerminators) {
+    struct Case {
+        const char* text;
+        bool onlyComments;
+    } cases[] = {
+        {"", true},
+        {" \r\n\t", true},
+        {"-- the end; really\r\n-- that's all", true},
+        {"/* bye */ ; -- x\n;;", true},
+        {"/* never closed INSERT INTO A VALUES (1);", true},
+        {"-- note\nINSERT INTO A VALUES (1);", false},
+        {"-- note; here\nCOMMIT", false},
+        {"- not a comment", false},
+        {"INSRT INTO A VALUES (1);", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(holdsOnlyComments(c.text, ";"), c.onlyComments) << c.text;
+    EXPECT_TRUE(holdsOnlyComments("-- x\n^ ^", "^"));
+    EXPECT_FALSE(holdsOnlyComments("-- x\n;", "^"));
+}
+
 TEST(SetTermArgument, IsTheRestWithoutBlanks) {
     EXPECT_EQ(setTermArgument("SET TERM ^ "), "^");
     EXPECT_EQ(setTermArgument("set term\n!!"), "!!");

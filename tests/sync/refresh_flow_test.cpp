@@ -295,49 +295,76 @@ TEST_F(RefreshFlowTest, TextAndFileContentIsStoredWholeWithZeroBytes) {
     EXPECT_EQ(sized, 2);
 }
 
-// A script is executed as text, up to its first zero byte, and stops silently
-// at a statement it does not know ("--" among them) or at CREATE DATABASE.
-TEST_F(RefreshFlowTest, ReplyScriptsStopWhereTheRunnerStops) {
+// A login script is executed as text, up to its first zero byte, and all or
+// nothing: one that stops before its end at a statement the runner does not
+// know ("--" among them) or at CREATE DATABASE counts as rejected and leaves
+// the store as it was; remarks after its last statement are its end.
+TEST_F(RefreshFlowTest, LoginScriptsRunWholeOrNotAtAll) {
     struct Case {
         const char* name;
         std::string login;
         std::vector<int64_t> stored;
+        Outcome outcome;
+        std::string error;  // the start of the error box's text; empty: none
     };
     const std::string creation =
         "CREATE DATABASE '" + db.folder() + "/other.gdb' USER 'SYSDBA' PASSWORD 'wintercap';\r\n";
+    const std::string stopped = cp("Сценарий ответа сервера не выполнен: оператор в строке ");
     const std::vector<Case> cases = {
         {"line comment first",
          "-- the new programmes\r\n" + programmeRow(1, "07.12.2026", "A", "TAB"),
-         {}},
+         {},
+         Outcome::ScriptRejected,
+         stopped + "1"},
         {"comment after a row",
          programmeRow(1, "07.12.2026", "A", "TAB") + "-- more\r\n" +
              programmeRow(2, "07.12.2026", "B", "TAB"),
-         {1}},
+         {},
+         Outcome::ScriptRejected,
+         stopped + "2"},
+        {"comment tail",
+         programmeRow(1, "07.12.2026", "A", "TAB") + "-- that's all\r\n",
+         {1},
+         Outcome::Completed,
+         ""},
         {"zero byte",
          programmeRow(1, "07.12.2026", "A", "TAB") + std::string(1, '\0') +
              programmeRow(2, "07.12.2026", "B", "TAB"),
-         {1}},
+         {1},
+         Outcome::Completed,
+         ""},
         {"create database",
          programmeRow(1, "07.12.2026", "A", "TAB") + creation +
              programmeRow(2, "07.12.2026", "B", "TAB"),
-         {1}},
+         {},
+         Outcome::ScriptRejected,
+         stopped + "2"},
         {"lone CR line ends",
          "INSERT INTO PROGRAM (DATEKEY, DATEPROG, CHENELID, VARIANT)\rVALUES (5, "
          "'07.12.2026', 'A', 'R');\r",
-         {5}},
+         {5},
+         Outcome::Completed,
+         ""},
     };
     fillRules();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         db->execute("delete from PROGRAM");
         db->commit();
+        prompts.recorded.clear();
         service.set("login", {c.login});
-        EXPECT_EQ(flow.refresh(), Outcome::Completed);
+        EXPECT_EQ(flow.refresh(), c.outcome);
+        db->rollback();  // what the refresh kept is committed already
         std::vector<int64_t> keys;
         for (const Row& r : db->query("select DATEKEY from PROGRAM order by DATEKEY").rows)
             keys.push_back(r.at(0).asInteger());
         EXPECT_EQ(keys, c.stored);
-        EXPECT_TRUE(errors().empty());
+        if (c.error.empty()) {
+            EXPECT_TRUE(errors().empty());
+        } else {
+            ASSERT_EQ(errors().size(), 1u);
+            EXPECT_EQ(errors()[0].text.rfind(c.error, 0), 0u) << cp1251ToUtf8(errors()[0].text);
+        }
     }
     EXPECT_FALSE(std::filesystem::exists(db.folder() + "/other.gdb"));
     EXPECT_TRUE(db->isOpen());
@@ -570,6 +597,9 @@ TEST_F(RefreshFlowTest, RejectedLoginScriptEndsTheRefresh) {
     EXPECT_NE(errors()[0].text.find("NOWHERE"), std::string::npos) << errors()[0].text;
     EXPECT_EQ(service.requests(), std::vector<std::string>{"login:"});
     EXPECT_EQ(host.refilters, 0);
+    // All or nothing: the programme before the refused statement is gone too.
+    db->commit();
+    EXPECT_EQ(count("select count(*) from PROGRAM"), 0);
 }
 
 TEST_F(RefreshFlowTest, NewVersionHandsOverWithoutExecutingTheReply) {

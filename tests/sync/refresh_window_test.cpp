@@ -102,13 +102,16 @@ TEST_F(RefreshWindowTest, AutoCheckRunsAgainAfterAFailedRefresh) {
 
     ASSERT_TRUE(spinUntil([&] { return !prompts.recorded.empty(); }));
     EXPECT_TRUE(timer->isActive());
-    EXPECT_EQ(prompts.recorded[0].text, test::noConnectionText(service.alternate()));
-    EXPECT_EQ(settings.connection.host, service.alternate());  // the settings follow the switch
+    // Both hosts were tried before the person was told: the message and the
+    // settings name the one tried last.
+    EXPECT_EQ(service.requests(), (std::vector<std::string>{"login:", "login:"}));
+    EXPECT_EQ(prompts.recorded[0].text, test::noConnectionText(service.primary()));
+    EXPECT_EQ(settings.connection.host, service.primary());  // the settings follow the switch
 
-    // The restarted timer checks again, on the other host.
-    ASSERT_TRUE(spinUntil([&] { return service.requests().size() >= 2; }));
+    // The restarted timer checks again, on both hosts.
+    ASSERT_TRUE(spinUntil([&] { return prompts.recorded.size() >= 2; }));
     timer->stop();
-    EXPECT_EQ(service.requests().at(1), "login:");
+    EXPECT_GE(service.requests().size(), 4u);
     EXPECT_EQ(prompts.recorded.at(1).text, test::noConnectionText(service.primary()));
 }
 
@@ -142,12 +145,15 @@ TEST_F(RefreshWindowTest, ButtonDuringARefreshIsRefusedAndTheListShowsTheNewProg
     EXPECT_EQ(db->query("select count(*) from PROGRAM").rows[0][0].asInteger(), 0);
 }
 
-// Closing the window while a refresh waits for the service: the store is
-// closed only once the refresh has ended.
-TEST_F(RefreshWindowTest, ClosingDuringARefreshClosesAfterIt) {
+// Closing the window while a refresh waits for a service that trickles: the
+// refresh is cancelled at once, what it fetched is committed, and the store
+// is closed only once the refresh has ended.
+TEST_F(RefreshWindowTest, ClosingDuringARefreshCancelsItAndClosesAfterIt) {
     window.autoCheckTimer()->stop();
-    service.set("login", Answer(programmeRow(1, "07.12.2026", "A", "TXT"), "", false, 1s));
+    service.set("login", Answer(programmeRow(1, "07.12.2026", "A", "TXT") +
+                                programmeRow(2, "07.12.2026", "B", "TXT")));
     service.set("getprogram:1", Answer("text"));
+    service.set("getprogram:2", Answer::trickling(std::string(1000, 'x'), 200ms));
     int closed = 0;
     bool runningWhenClosed = true;
     window.setCloseHandler([&] {
@@ -155,17 +161,31 @@ TEST_F(RefreshWindowTest, ClosingDuringARefreshClosesAfterIt) {
         runningWhenClosed = controller.flow().running();
     });
     window.show();
-    QTimer::singleShot(200ms, &window, [&] { window.close(); });
+    QTimer closer;
+    closer.setInterval(50);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (controller.connection().DKey == "2" && controller.connection().ExchangeRunning) {
+            closer.stop();
+            window.close();
+        }
+    });
+    closer.start();
 
+    const auto start = std::chrono::steady_clock::now();
     controller.refresh();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);  // not the 200 s of trickling
     EXPECT_EQ(closed, 0);
     ASSERT_TRUE(spinUntil([&] { return closed > 0; }));
 
     EXPECT_EQ(closed, 1);
     EXPECT_FALSE(runningWhenClosed);
-    EXPECT_EQ(service.requests(), (std::vector<std::string>{"login:", "getprogram:1"}));
-    EXPECT_EQ(db->query("select STATUS from PROGRAM").rows.at(0).at(0).asText(),
-              cp("Новая загрузка!"));
+    EXPECT_EQ(service.requests(),
+              (std::vector<std::string>{"login:", "getprogram:1", "getprogram:2"}));
+    db->rollback();  // what the refresh kept is committed
+    const QueryResult rows = db->query("select STATUS from PROGRAM order by DATEKEY");
+    ASSERT_EQ(rows.rows.size(), 2u);
+    EXPECT_EQ(rows.rows[0][0].asText(), cp("Новая загрузка!"));
+    EXPECT_TRUE(rows.rows[1][0].isNull());
 }
 
 }  // namespace

@@ -26,6 +26,21 @@ struct Answer {
     bool drop = false;    // close the connection without a byte
     // Waits this long before answering (while the client holds on).
     std::chrono::milliseconds delay{0};
+    // Sent as it is instead of a framed answer, when not empty.
+    std::string raw;
+    // Sends the answer a byte at a time with this pause after each.
+    std::chrono::milliseconds trickle{0};
+
+    static Answer rawResponse(std::string bytes) {
+        Answer a;
+        a.raw = std::move(bytes);
+        return a;
+    }
+    static Answer trickling(std::string payload, std::chrono::milliseconds pause) {
+        Answer a(std::move(payload));
+        a.trickle = pause;
+        return a;
+    }
 };
 
 // Two hosts (two loopback ports) with one table of answers: keyed by
@@ -72,6 +87,10 @@ private:
             return;
         if (answer.drop)
             return;
+        if (!answer.raw.empty()) {
+            c.send(answer.raw);
+            return;
+        }
         std::string body = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n";
         if (!answer.message.empty())
             body += "MsG>" + answer.message + "<MsG";
@@ -79,7 +98,10 @@ private:
         body += protocol::kReplyOpening;
         body += answer.payload;
         body += protocol::kReplyClosing;
-        c.send(body);
+        if (answer.trickle.count() > 0)
+            c.sendInChunks(body, 1, answer.trickle);
+        else
+            c.send(body);
     }
 
     mutable std::mutex m_mutex;
@@ -88,6 +110,12 @@ private:
     LoopbackServer m_primary;
     LoopbackServer m_alternate;
 };
+
+// A loopback address where nothing listens: connecting is refused.
+inline std::string refusingHost() {
+    LoopbackServer gone([](LoopbackConnection&) {});
+    return gone.hostAndPort();
+}
 
 inline std::string noConnectionText(const std::string& host) {
     return cp("Сервер: [") + host + cp("] недоступен, попробуйте нажать ОБНОВИТЬ еще раз.");
