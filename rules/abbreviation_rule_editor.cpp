@@ -5,7 +5,9 @@
 
 #include "common/codec.h"
 #include "common/text.h"
-#include "rules/savepoint.h"
+#include "store/savepoint.h"
+#include "sync/standard_rules.h"
+#include "sync/sync_texts.h"
 
 namespace mirvaly {
 namespace {
@@ -393,23 +395,28 @@ void AbbreviationRuleEditor::restore() {
         Busy busy(m_busy);
         if (m_ctx.pump)
             m_ctx.pump();
-        result = replaceByStandardRules(m_ctx.database, m_ctx.service);
+        result =
+            restoreStandardRules(m_ctx.database, m_ctx.service.connection, m_ctx.service.exchange);
     }
     using Outcome = StandardRulesResult::Outcome;
     switch (result.outcome) {
         case Outcome::NoConnection:
-            m_ctx.prompts.inform(cp("Сервер: [") + m_ctx.service.connection.Host +
-                                     cp("] недоступен, попробуйте нажать ОБНОВИТЬ еще раз."),
-                                 cp("Нет соединения с сервером!"), PromptIcon::None, true);
+            m_ctx.prompts.inform(noConnectionText(m_ctx.service.connection.Host),
+                                 noConnectionCaption(), PromptIcon::None, true);
             break;
-        case Outcome::ScriptRejected:
-            m_ctx.prompts.showError(result.error);
+        case Outcome::DamagedReply:
+            m_ctx.prompts.inform(damagedReplyText(result.fault), noConnectionCaption(),
+                                 PromptIcon::None, true);
             break;
-        case Outcome::Replaced:
+        case Outcome::Rejected:
+            m_ctx.prompts.showError(result.script.errorText());
+            break;
+        case Outcome::Restored:
             m_rememberedPosition = remembered;
             reopenAt(remembered);
             break;
         case Outcome::EmptyReply:
+        case Outcome::Cancelled:
             break;
     }
 }

@@ -27,7 +27,7 @@
 //   "%" and "_" match themselves.
 // - Moving a rule deletes, renumbers and inserts as one unit under a
 //   savepoint; the restore executes the service's script all or nothing
-//   (rules/standard_rules.h) and commits.
+//   (sync/standard_rules.h) and commits.
 // - The restore pumps events while the exchange waits; meanwhile every
 //   other command is refused (busy() is true) and does nothing.
 // - Messages and questions go through UserPrompts; other database failures
@@ -42,7 +42,7 @@
 #include <vector>
 
 #include "common/user_prompts.h"
-#include "rules/standard_rules.h"
+#include "rules/service_link.h"
 #include "store/database.h"
 #include "store/row_model.h"
 

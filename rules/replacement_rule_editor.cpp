@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "common/codec.h"
-#include "rules/savepoint.h"
+#include "store/savepoint.h"
 #include "viewer/sokr_rule_cache.h"
 
 namespace mirvaly {

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "common/user_prompts.h"
-#include "rules/standard_rules.h"
+#include "rules/service_link.h"
 #include "store/database.h"
 #include "viewer/rule_editor_launcher.h"
 

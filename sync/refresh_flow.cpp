@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "common/codec.h"
-#include "sync/savepoint.h"
+#include "store/savepoint.h"
 #include "sync/standard_rules.h"
 #include "sync/sync_texts.h"
 
@@ -265,6 +265,7 @@ RefreshFlow::Fetch RefreshFlow::storeFetched(const QueryResult& rows, const Row&
         unit.undo();
         throw;
     }
+    unit.keep();
     return Fetch::Stored;
 }
 

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "common/codec.h"
+#include "store/savepoint.h"
 #include "store/script_splitter.h"
-#include "sync/savepoint.h"
 
 namespace mirvaly {
 namespace {
@@ -125,7 +125,9 @@ ReplyScriptResult runReplyScriptWhole(Database& database, std::string_view reply
     // A COMMIT or ROLLBACK with no data statement after it.
     const bool transactionEnded = !database.inTransaction();
     ReplyScriptResult result = resultOf(outcome, transactionEnded);
-    if (!result.completed())
+    if (result.completed())
+        unit.keep();
+    else
         unit.undo();
     return result;
 }
