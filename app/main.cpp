@@ -9,6 +9,7 @@
 #include "app/programme_list_window.h"
 #include "app/service_refresh_controller.h"
 #include "app/termination_signals.h"
+#include "common/design_font.h"
 #include "common/error_text.h"
 #include "common/message_box_prompts_window.h"
 #include "common/qprocess_program_launcher.h"
@@ -87,6 +88,8 @@ int runApplication(QApplication& app, MessageBoxPrompts& prompts) {
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
+    useProgramLocale();
+    useDesignFont();
     MessageBoxPrompts prompts;
     int result = 1;
     try {
