@@ -21,6 +21,10 @@ public:
     // True while a refresh runs (it pumps messages, so the window can be
     // asked to close meanwhile); the window then closes once it has ended.
     virtual bool isBusy() const { return false; }
+    // Stops the running refresh or re-fetch ("Прервать", Esc, closing the
+    // window): its exchange ends at once and the operation ends cleanly.
+    // Nothing happens when none runs.
+    virtual void cancel() {}
 };
 
 // The viewer: the list window has done the database step of opening (or the

@@ -11,6 +11,12 @@
 // and the host the refresh switched to is written back, so the settings
 // always name the host in use.
 //
+// From an operation's first exchange to its end the status log shows it busy
+// (StatusLog::setBusy); cancel() stops it and "Обновление прервано." follows
+// in the log. Every exchange that fails other than by a cancel leaves a line
+// in the log too, so the log tells what happened after the message is gone.
+// The reset asks first (No is the default) and says in the log that it ran.
+//
 // When the window side gives a launcher and a way to end the application, a
 // new-version notice runs the self-update (sync/self_update_flow.h) on the
 // same record; once it has started the new program and asked for the end,
@@ -60,6 +66,7 @@ public:
     void refetchCurrent() override;
     void resetStore() override;
     bool isBusy() const override { return m_flow.running(); }
+    void cancel() override;
 
     RefreshFlow& flow() { return m_flow; }
     TConnectHTTP& connection() { return m_connection; }
@@ -71,8 +78,13 @@ private:
     class Session;
 
     void runSelfUpdate();
+    int exchange(TConnectHTTP& connection);
+    void reportCancelled(RefreshFlow::Outcome outcome);
+    StatusLog& statusLog() { return m_host.statusLog(); }
 
     AppSettings& m_settings;
+    ProgrammeListHost& m_host;
+    UserPrompts& m_prompts;
     std::string m_executablePath;
     TConnectHTTP m_connection;
     PosixTransport m_transport;
@@ -81,6 +93,8 @@ private:
     std::unique_ptr<UpdateFiles> m_updateFiles;
     std::optional<SelfUpdateFlow> m_selfUpdate;
     bool m_ending = false;
+    bool m_busyShown = false;        // the running operation has shown it is busy
+    bool m_cancelRequested = false;  // cancel() during the running operation
 };
 
 }  // namespace mirvaly

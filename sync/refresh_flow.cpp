@@ -40,8 +40,14 @@ private:
 
 class RefreshFlow::Busy {
 public:
-    explicit Busy(RefreshFlow& flow) : m_flow(flow) { m_flow.m_running = true; }
-    ~Busy() { m_flow.m_running = false; }
+    explicit Busy(RefreshFlow& flow) : m_flow(flow) {
+        m_flow.m_running = true;
+        m_flow.m_cancelled = false;
+    }
+    ~Busy() {
+        m_flow.m_running = false;
+        m_flow.m_cancelled = false;
+    }
 
 private:
     RefreshFlow& m_flow;
@@ -52,6 +58,15 @@ RefreshFlow::RefreshFlow(RefreshContext context) : m_ctx(std::move(context)) {}
 RefreshFlow::Outcome RefreshFlow::refuse() {
     status().addLine(cp("Обновление уже выполняется."));
     return Outcome::Refused;
+}
+
+bool RefreshFlow::cancel() {
+    if (!m_running)
+        return false;
+    m_cancelled = true;
+    if (m_ctx.cancelExchange)
+        m_ctx.cancelExchange();
+    return true;
 }
 
 RefreshFlow::Outcome RefreshFlow::refresh() {
@@ -67,10 +82,8 @@ RefreshFlow::Outcome RefreshFlow::refresh() {
     status().addLine(cp("Запрос списка новых поступлений."));
     pump();
 
-    if (!ask("login", loginKeys())) {
-        tellNoConnection();
-        return Outcome::NoConnection;
-    }
+    if (!ask("login", loginKeys()))
+        return endWithoutAnswer();
     if (c.RequestName == "newversion") {
         if (m_ctx.selfUpdate)
             m_ctx.selfUpdate();
@@ -106,8 +119,7 @@ bool RefreshFlow::restoreStandardRules(Outcome& outcome) {
         return true;
     pump();
     if (!ask("sokr", "")) {
-        tellNoConnection();
-        outcome = Outcome::NoConnection;
+        outcome = endWithoutAnswer();
         return false;
     }
     if (!m_ctx.connection.Reply.empty()) {
@@ -126,6 +138,7 @@ RefreshFlow::Outcome RefreshFlow::fetchLoop() {
     const QueryResult rows = m_ctx.database.query(kFetchQuery);
     const int total = static_cast<int>(rows.rows.size());
     int fetched = 0;
+    bool wasCancelled = false;
     m_lastCommit = Clock::now();
     try {
         ProgressShown progress(status(), total);
@@ -133,6 +146,10 @@ RefreshFlow::Outcome RefreshFlow::fetchLoop() {
             const Fetch result = fetchOne(rows, rows.rows[i], fetched + 1);
             if (result == Fetch::Lost)
                 break;
+            if (result == Fetch::Cancelled) {
+                wasCancelled = true;
+                break;
+            }
             if (result == Fetch::Rejected)
                 return Outcome::ScriptRejected;
             if (result == Fetch::Stored) {
@@ -156,13 +173,15 @@ RefreshFlow::Outcome RefreshFlow::fetchLoop() {
     status().addLine(cp("Всего загружено: ") + std::to_string(fetched) + cp(" новых программ."));
     m_ctx.list.refilter();
     m_ctx.list.restoreListPosition();
-    return Outcome::Completed;
+    return wasCancelled ? Outcome::Cancelled : Outcome::Completed;
 }
 
 RefreshFlow::Fetch RefreshFlow::fetchOne(const QueryResult& rows, const Row& row, int number) {
     const int64_t key = row.at(rows.column("DATEKEY")).asInteger();
     if (!ask("getprogram", std::to_string(key))) {
         commitRetaining();
+        if (m_cancelled)
+            return Fetch::Cancelled;
         tellNoConnection();
         return Fetch::Lost;
     }
@@ -239,6 +258,8 @@ RefreshFlow::Outcome RefreshFlow::refetchCurrent() {
     if (!programme)
         return Outcome::NothingToDo;
     if (!ask("getprogram", std::to_string(programme->key))) {
+        if (m_cancelled)
+            return Outcome::Cancelled;
         tellNoConnection();
         return Outcome::NoConnection;
     }
@@ -305,11 +326,32 @@ bool RefreshFlow::ask(const std::string& requestName, const std::string& dkey) {
     TConnectHTTP& c = m_ctx.connection;
     c.RequestName = requestName;
     c.DKey = dkey;
+    // A cancel that came between two exchanges ends the operation here.
+    if (m_cancelled) {
+        c.Reply.clear();
+        return false;
+    }
     const auto start = Clock::now();
     const int result = m_ctx.exchange(c);
     m_timings.exchangeSeconds += secondsSince(start);
     ++m_timings.exchanges;
     return result == 1;
+}
+
+// A refresh whose exchange brought nothing: cancelled, or no host answered.
+RefreshFlow::Outcome RefreshFlow::endWithoutAnswer() {
+    if (m_cancelled)
+        return endCancelled();
+    tellNoConnection();
+    return Outcome::NoConnection;
+}
+
+// What was fetched stays, the list shows the store as it now is.
+RefreshFlow::Outcome RefreshFlow::endCancelled() {
+    commitRetaining();
+    m_ctx.list.refilter();
+    m_ctx.list.restoreListPosition();
+    return Outcome::Cancelled;
 }
 
 void RefreshFlow::tellNoConnection() {

@@ -25,6 +25,10 @@
 // - Each fetched programme is stored all or nothing: its status, the removal
 //   of its old items and its new items or content are undone together when
 //   its script is rejected, so it stays unfetched for the next refresh.
+// - cancel() ends the running operation soon: its exchange at once, or the
+//   next one when it comes between two. A cancelled refresh keeps what it
+//   fetched (committed), leaves the rest unfetched and re-reads the list; no
+//   message is shown. A cancel while nothing runs is dropped.
 // - The fetch loop commits (retaining) at most once per commit interval and
 //   at its end, however it ends: every commit rewrites the store's hot pages
 //   synchronously, and a commit per programme would cost more than the
@@ -81,6 +85,9 @@ struct RefreshContext {
     // How long fetched programmes may wait for their commit; 0: a commit
     // after every programme.
     std::chrono::milliseconds commitInterval{1000};
+    // Ends the running exchange (Exchange::cancel); may be empty, and then a
+    // cancel waits for the exchange to end by itself.
+    std::function<void()> cancelExchange = {};
 };
 
 class RefreshFlow {
@@ -92,6 +99,7 @@ public:
         NewVersion,      // handed over to the self-update
         ScriptRejected,  // the database refused a reply script; the error was shown
         NothingToDo,     // re-fetch without a current row
+        Cancelled,       // cancel() ended it
     };
 
     explicit RefreshFlow(RefreshContext context);
@@ -107,6 +115,10 @@ public:
     // generator back to 0, the list re-read.
     Outcome reset();
 
+    // Ends the running operation soon (see the contract); false when none
+    // runs, and the cancel is then dropped.
+    bool cancel();
+
     bool running() const { return m_running; }
     const RefreshTimings& timings() const { return m_timings; }
 
@@ -115,13 +127,15 @@ private:
 
     Outcome refuse();
     bool ask(const std::string& requestName, const std::string& dkey);
+    Outcome endWithoutAnswer();
+    Outcome endCancelled();
     void tellNoConnection();
     bool runScript(const std::string& reply, std::string& error);
     bool execute(const std::string& reply);
     void commitAndRestart();
     void commitRetaining();
     std::string loginKeys();
-    enum class Fetch { Stored, Empty, Lost, Rejected };
+    enum class Fetch { Stored, Empty, Lost, Cancelled, Rejected };
     bool restoreStandardRules(Outcome& outcome);
     Outcome fetchLoop();
     Fetch fetchOne(const QueryResult& rows, const Row& row, int number);
@@ -134,6 +148,7 @@ private:
 
     RefreshContext m_ctx;
     bool m_running = false;
+    bool m_cancelled = false;  // cancel() during the running operation
     std::chrono::steady_clock::time_point m_lastCommit;
     RefreshTimings m_timings;
     std::string m_scriptError;
