@@ -20,10 +20,12 @@ MSG
   exit 1
 fi
 
+# The service's port: MIRVALY_DEMO_PORT, else 8080; when that is taken the
+# service takes a free port, and the configuration names the one it got.
 port=${MIRVALY_DEMO_PORT:-8080}
 config="${XDG_CONFIG_HOME:-$HOME/.config}/Ostrelo.conf"
 
-server/start_demo_service.sh --build "$root/build" --port "$port" --config "$config" >/dev/null
+host=$(server/start_demo_service.sh --build "$root/build" --port "$port" --config "$config")
 trap 'server/start_demo_service.sh --stop --build "$root/build"' EXIT
 
 # The sample catalogue's subscriber, unless the user has one of their own.
@@ -35,5 +37,5 @@ fi
 # opens straight into the main window.
 [[ -f build/bin/OSL.gdb ]] || build/bin/mirvaly-db create build/bin/OSL.gdb >/dev/null
 
-echo "Reference service on 127.0.0.1:$port; configuration in $config"
+echo "Reference service on $host; configuration in $config"
 build/bin/Mirvaly

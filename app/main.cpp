@@ -13,6 +13,7 @@
 #include "app/service_refresh_controller.h"
 #include "app/termination_signals.h"
 #include "app/viewer_window_launcher.h"
+#include "common/design_font.h"
 #include "common/error_text.h"
 #include "common/keyboard_layout.h"
 #include "common/message_box_prompts_window.h"
@@ -120,6 +121,8 @@ int runApplication(QApplication& app, MessageBoxPrompts& prompts) {
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
+    useProgramLocale();
+    useDesignFont();
     MessageBoxPrompts prompts;
     int result = 1;
     try {

@@ -22,9 +22,9 @@ public:
     // True while a refresh runs (it pumps messages, so the window can be
     // asked to close meanwhile); the window then closes once it has ended.
     virtual bool isBusy() const { return false; }
-    // Ends the running refresh or re-fetch at once, its exchange included:
-    // what was fetched stays, the rest waits for the next refresh. Nothing
-    // happens when none runs.
+    // Stops the running refresh or re-fetch ("Прервать", Esc, closing the
+    // window): its exchange ends at once and the operation ends cleanly.
+    // Nothing happens when none runs.
     virtual void cancel() {}
 };
 

@@ -11,12 +11,15 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenuBar>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSortFilterProxyModel>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -42,9 +45,25 @@ namespace {
 
 constexpr int kStartupPromptMs = 1000;
 constexpr int kAutoCheckMs = 300000;
+// How soon a close that waits for a stopped refresh is tried again.
+constexpr int kCloseRetryMs = 20;
 
 QString text(const char* utf8) {
     return QString::fromUtf8(utf8);
+}
+
+// The widest text the column "Дата сохранения" shows: every weekday and month
+// abbreviation with a two-digit day and a time.
+int savedDateTextWidth(const QFontMetrics& metrics) {
+    const char* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    int widest = 0;
+    for (const char* day : days)
+        for (const char* month : months)
+            widest = std::max(widest, metrics.horizontalAdvance(
+                                          QStringLiteral("%1 %2 28 00:00:00 ").arg(day, month)));
+    return widest;
 }
 
 // Cell text in the colour of highlighted menu items; the two status texts
@@ -77,19 +96,33 @@ protected:
     }
 };
 
+// The grid shows the list's rows in the list's display order: the list
+// decides which rows show and where, the proxy only follows it.
+class ShownRowsProxy : public QSortFilterProxyModel {
+public:
+    ShownRowsProxy(const ProgrammeList& list, QObject* parent)
+        : QSortFilterProxyModel(parent), m_list(list) {}
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex&) const override {
+        return m_list.shownPosition(row) >= 0;
+    }
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override {
+        return m_list.shownPosition(left.row()) < m_list.shownPosition(right.row());
+    }
+
+private:
+    const ProgrammeList& m_list;
+};
+
 }  // namespace
 
 ProgrammeListWindow::ProgrammeListWindow(AppSettings& settings, Database& database,
                                          UserPrompts& prompts, QWidget* parent)
     : QMainWindow(parent), m_settings(settings), m_prompts(prompts), m_list(database) {
     setObjectName(QStringLiteral("TForm1"));
-    // The design's font, or the nearest of its metric relatives where it is
-    // not installed, so that the design widths hold.
-    QFont designFont(QStringLiteral("MS Sans Serif"), 8);
-    designFont.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                            QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
-                            QStringLiteral("Nimbus Sans")});
-    setFont(designFont);
+    // The design's size to start with; the layout makes it larger where the
+    // font needs more.
     resize(884, 502);
     setWindowTitle(toQString(cp("Телепрограммы v. ") + settings.connection.progVersion + ".0 |"));
 
@@ -101,30 +134,30 @@ ProgrammeListWindow::ProgrammeListWindow(AppSettings& settings, Database& databa
     topRow->setContentsMargins(0, 0, 0, 0);
     buildTopRow(central, topRow);
     column->addLayout(topRow);
+    auto* filterRow = new QHBoxLayout;
+    filterRow->setContentsMargins(4, 0, 0, 0);
+    buildChannelFilter(central, filterRow);
+    column->addLayout(filterRow);
     buildGrid();
     column->addWidget(m_grid, 1);
 
     auto* bottomRow = new QHBoxLayout;
     bottomRow->setContentsMargins(0, 0, 0, 0);
-    m_statusBox = new StatusBox(central);
-    m_progress = new QProgressBar(central);
-    m_progress->setObjectName(QStringLiteral("ProgressBar1"));
-    m_progress->setMaximumWidth(200);
-    m_progress->hide();
-    bottomRow->addWidget(m_statusBox, 1);
-    bottomRow->addWidget(m_progress);
+    buildBusyRow(central, bottomRow);
     column->addLayout(bottomRow);
     setCentralWidget(central);
-    m_statusLog = std::make_unique<StatusBoxLog>(*m_statusBox, *m_progress);
+    m_statusLog = std::make_unique<StatusBoxLog>(*m_statusBox, *m_progress, *m_cancelButton);
 
     buildMenus();
     buildTimers();
     applySettingsToMenu();
+    fitControlsToFont();
 }
 
 ProgrammeListWindow::~ProgrammeListWindow() {
-    // The grid is a child widget and outlives the model otherwise.
+    // The grid and the proxy are child objects and outlive the model otherwise.
     m_grid->setModel(nullptr);
+    m_proxy->setSourceModel(nullptr);
 }
 
 template <typename Work>
@@ -139,7 +172,7 @@ void ProgrammeListWindow::buildTopRow(QWidget* parent, QHBoxLayout* row) {
     m_refreshButton->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
     m_refreshButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_refreshButton->setAutoRaise(true);
-    m_refreshButton->setFixedSize(81, 27);
+    keepDesignSize(m_refreshButton, {81, 27});
     connect(m_refreshButton, &QToolButton::clicked, this, [this] {
         guarded([&] {
             if (m_refresh)
@@ -150,7 +183,7 @@ void ProgrammeListWindow::buildTopRow(QWidget* parent, QHBoxLayout* row) {
 
     m_openButton = new QPushButton(text("Просмотреть программу"), parent);
     m_openButton->setObjectName(QStringLiteral("Button4"));
-    m_openButton->setFixedSize(137, 27);
+    keepDesignSize(m_openButton, {137, 27});
     connect(m_openButton, &QPushButton::clicked, this, [this] { openCurrentProgramme(); });
     row->addWidget(m_openButton);
     row->addWidget(buildVariantGroup(parent));
@@ -158,18 +191,50 @@ void ProgrammeListWindow::buildTopRow(QWidget* parent, QHBoxLayout* row) {
     row->addWidget(buildDateList(parent));
 }
 
+// The status box, and beside it while an operation waits for the service
+// the busy bar and "Прервать" (Esc as well, only then).
+void ProgrammeListWindow::buildBusyRow(QWidget* parent, QHBoxLayout* row) {
+    m_statusBox = new StatusBox(parent);
+    m_progress = new QProgressBar(parent);
+    m_progress->setObjectName(QStringLiteral("ProgressBar1"));
+    m_progress->setMaximumWidth(200);
+    m_progress->hide();
+    m_cancelButton = new QPushButton(text("Прервать"), parent);
+    m_cancelButton->setObjectName(QStringLiteral("CancelButton"));
+    m_cancelButton->setToolTip(text("Прервать обновление (Esc)"));
+    m_cancelButton->hide();
+    auto* cancelKey = new QAction(m_cancelButton);
+    cancelKey->setObjectName(QStringLiteral("CancelAction"));
+    cancelKey->setShortcut(QKeySequence(Qt::Key_Escape));
+    cancelKey->setShortcutContext(Qt::WindowShortcut);
+    m_cancelButton->addAction(cancelKey);
+    connect(m_cancelButton, &QPushButton::clicked, this, [this] { cancelRefresh(); });
+    connect(cancelKey, &QAction::triggered, this, [this] { cancelRefresh(); });
+    row->addWidget(m_statusBox, 1);
+    row->addWidget(m_progress);
+    row->addWidget(m_cancelButton);
+}
+
+void ProgrammeListWindow::cancelRefresh() {
+    if (m_refresh)
+        m_refresh->cancel();
+}
+
 QGroupBox* ProgrammeListWindow::buildVariantGroup(QWidget* parent) {
     m_variantGroup = new QGroupBox(text("Показывать"), parent);
     m_variantGroup->setObjectName(QStringLiteral("RadioGroup1"));
-    m_variantGroup->setFixedSize(449, 32);
     // The title sits on the frame's top line, as on the design, so that the
-    // items fit into the group's 32 pixels.
-    m_variantGroup->setStyleSheet(QStringLiteral(
-        "QGroupBox#RadioGroup1 { border: 1px solid palette(mid); border-radius: 2px;"
-        " margin-top: 6px; }"
-        "QGroupBox#RadioGroup1::title { subcontrol-origin: margin; left: 7px; padding: 0 2px; }"));
+    // items fit into the group's 32 pixels with the design's font.
+    const int titleMargin = fontMetrics().height() / 2;
+    m_variantGroup->setStyleSheet(
+        QStringLiteral("QGroupBox#RadioGroup1 { border: 1px solid palette(mid); border-radius: 2px;"
+                       " margin-top: %1px; }"
+                       "QGroupBox#RadioGroup1::title { subcontrol-origin: margin; left: 7px; "
+                       "padding: 0 2px; }")
+            .arg(titleMargin));
+    keepDesignSize(m_variantGroup, {449, 32});
     auto* items = new QHBoxLayout(m_variantGroup);
-    items->setContentsMargins(6, 6, 6, 0);
+    items->setContentsMargins(6, titleMargin, 6, 0);
     m_variantButtons = new QButtonGroup(m_variantGroup);
     const char* const captions[] = {"Все программы", "Расписание", "Правки", "Анонсы"};
     for (int i = 0; i < 4; ++i) {
@@ -187,22 +252,53 @@ QComboBox* ProgrammeListWindow::buildDateList(QWidget* parent) {
     m_dateList = new QComboBox(parent);
     m_dateList->setObjectName(QStringLiteral("ComboBox1"));
     m_dateList->setEditable(false);
-    m_dateList->setFixedWidth(145);
     QFont dateFont = m_dateList->font();
     dateFont.setPixelSize(16);
     m_dateList->setFont(dateFont);
+    keepDesignSize(m_dateList, {145, 0});
     auto* dateView = new QListView(m_dateList);
-    dateView->setStyleSheet(QStringLiteral("QListView::item { height: 20px; }"));
+    dateView->setStyleSheet(QStringLiteral("QListView::item { height: %1px; }")
+                                .arg(std::max(20, m_dateList->fontMetrics().height() + 2)));
     m_dateList->setView(dateView);
     connect(m_dateList, &QComboBox::activated, this, [this] { filterList(); });
     return m_dateList;
+}
+
+// "Канал:" above the list: the rows shown follow the text as it is typed;
+// Ctrl+F goes there from anywhere in the window.
+void ProgrammeListWindow::buildChannelFilter(QWidget* parent, QHBoxLayout* row) {
+    auto* label = new QLabel(text("Канал:"), parent);
+    label->setObjectName(QStringLiteral("ChannelFilterLabel"));
+    m_channelFilter = new QLineEdit(parent);
+    m_channelFilter->setObjectName(QStringLiteral("ChannelFilter"));
+    m_channelFilter->setClearButtonEnabled(true);
+    m_channelFilter->setToolTip(
+        text("Показывать только программы каналов с этим текстом (Ctrl+F)"));
+    m_channelFilter->setMinimumWidth(m_channelFilter->fontMetrics().averageCharWidth() * 30);
+    label->setBuddy(m_channelFilter);
+    connect(m_channelFilter, &QLineEdit::textChanged, this,
+            [this](const QString& typed) { filterChannels(typed); });
+    auto* find = new QAction(this);
+    find->setObjectName(QStringLiteral("FindChannel"));
+    find->setShortcut(QKeySequence::Find);
+    connect(find, &QAction::triggered, this, [this] {
+        m_channelFilter->setFocus(Qt::ShortcutFocusReason);
+        m_channelFilter->selectAll();
+    });
+    addAction(find);
+    row->addWidget(label);
+    row->addWidget(m_channelFilter);
+    row->addStretch(1);
 }
 
 void ProgrammeListWindow::buildGrid() {
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("DBGrid1"));
     m_model = std::make_unique<RowTableModel>(m_list.rows(), m_prompts);
-    m_grid->setModel(m_model.get());
+    m_proxy = new ShownRowsProxy(m_list, this);
+    m_proxy->setSourceModel(m_model.get());
+    m_proxy->sort(0);
+    m_grid->setModel(m_proxy);
     m_grid->setItemDelegate(new StatusColourDelegate(m_grid));
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -214,11 +310,11 @@ void ProgrammeListWindow::buildGrid() {
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     m_grid->horizontalHeader()->setHighlightSections(false);
     m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 4);
     m_grid->verticalHeader()->setFixedWidth(14);
-    const auto& columns = m_list.rows().columns();
-    for (int i = 0; i < static_cast<int>(columns.size()); ++i)
-        m_grid->setColumnWidth(i, columns[i].width);
+    // Room for the sort mark from the start, so that sorting clips no title.
+    m_grid->horizontalHeader()->setSortIndicatorShown(true);
+    m_grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    fitGridToFont();
     const QString hint = text(
         "Нажав на ПРОГРАММЕ другую клавишу мышки, Вы сможете ее переполучить (если программа "
         "загружена не полностью).");
@@ -227,13 +323,19 @@ void ProgrammeListWindow::buildGrid() {
 
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
-                if (!current.isValid())
+                // While the rows are rearranged the list places the cursor.
+                if (!current.isValid() || m_arranging)
                     return;
-                m_list.setCurrentRow(current.row());
+                m_list.setCurrentRow(m_proxy->mapToSource(current).row());
                 m_model->setIndicatorRow(m_list.currentRow());
             });
-    connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { markSelectedRows(); });
+    m_grid->horizontalHeader()->setSectionsClickable(true);
+    connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int column) { sortByColumn(column); });
+    connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!m_arranging)
+            markSelectedRows();
+    });
     connect(m_model.get(), &QAbstractItemModel::modelReset, this,
             [this] { moveGridCursor(m_list.currentRow()); });
     connect(m_grid, &QTableView::doubleClicked, this, [this] { openCurrentProgramme(); });
@@ -241,6 +343,44 @@ void ProgrammeListWindow::buildGrid() {
 }
 
 // The grid's pop-up menu: the re-fetch of the programme under the cursor.
+// The design's size is where a control starts; it grows to what its text
+// needs in the window's font, and keeps that size in its row.
+void ProgrammeListWindow::keepDesignSize(QWidget* control, QSize design) {
+    control->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_designSizes.emplace_back(control, design);
+}
+
+void ProgrammeListWindow::fitControlsToFont() {
+    for (const auto& [control, design] : m_designSizes) {
+        control->setMinimumSize(0, 0);
+        control->setMinimumSize(control->sizeHint().expandedTo(design));
+    }
+}
+
+// Rows as high as the font needs; columns as wide as the design says or as
+// their titles (and the saved date's text) need, whichever is wider.
+void ProgrammeListWindow::fitGridToFont() {
+    m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 4);
+    QHeaderView* header = m_grid->horizontalHeader();
+    const int cellMargins =
+        2 * (m_grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_grid) + 1) + 1;
+    const auto& columns = m_list.rows().columns();
+    for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
+        int width = std::max(columns[i].width, header->sectionSizeHint(i));
+        if (columns[i].field == kDateField)
+            width = std::max(width, savedDateTextWidth(m_grid->fontMetrics()) + cellMargins);
+        m_grid->setColumnWidth(i, width);
+    }
+}
+
+void ProgrammeListWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::FontChange && m_grid) {
+        fitControlsToFont();
+        fitGridToFont();
+    }
+}
+
 void ProgrammeListWindow::buildGridMenu() {
     m_gridMenu = new QMenu(m_grid);
     m_gridMenu->setObjectName(QStringLiteral("PopupMenu1"));
@@ -397,14 +537,40 @@ void ProgrammeListWindow::showListState() {
 }
 
 void ProgrammeListWindow::moveGridCursor(int row) {
+    m_model->setIndicatorRow(row);
     if (row < 0 || row >= m_model->rowCount())
         return;
     QModelIndex current = m_grid->currentIndex();
     int column = current.isValid() ? current.column() : 0;
-    m_grid->selectionModel()->setCurrentIndex(m_model->index(row, column),
-                                              QItemSelectionModel::NoUpdate);
-    m_grid->scrollTo(m_model->index(row, column));
-    m_model->setIndicatorRow(row);
+    const QModelIndex shown = m_proxy->mapFromSource(m_model->index(row, column));
+    if (!shown.isValid())
+        return;
+    m_grid->selectionModel()->setCurrentIndex(shown, QItemSelectionModel::NoUpdate);
+    m_grid->scrollTo(shown);
+}
+
+// The list rearranges its display and places the cursor; the grid follows.
+template <typename Change>
+void ProgrammeListWindow::rearrange(Change&& change) {
+    m_arranging = true;
+    change();
+    m_proxy->invalidate();
+    m_arranging = false;
+    markSelectedRows();
+    moveGridCursor(m_list.currentRow());
+}
+
+void ProgrammeListWindow::filterChannels(const QString& typed) {
+    rearrange([&] { m_list.setChannelFilter(fromQString(typed)); });
+}
+
+// A click on a column title sorts by it; a second click reverses the order.
+void ProgrammeListWindow::sortByColumn(int column) {
+    rearrange([&] { m_list.sortByColumn(column); });
+    QHeaderView* header = m_grid->horizontalHeader();
+    header->setSortIndicatorShown(m_list.sortColumn() >= 0);
+    header->setSortIndicator(m_list.sortColumn(),
+                             m_list.sortAscending() ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
 void ProgrammeListWindow::restoreListPosition() {
@@ -416,7 +582,7 @@ void ProgrammeListWindow::restoreListPosition() {
 void ProgrammeListWindow::markSelectedRows() {
     std::vector<int> rows;
     for (const QModelIndex& index : m_grid->selectionModel()->selectedRows())
-        rows.push_back(index.row());
+        rows.push_back(m_proxy->mapToSource(index).row());
     m_list.setMarkedRows(std::move(rows));
 }
 
@@ -463,7 +629,7 @@ void ProgrammeListWindow::closeEvent(QCloseEvent* event) {
     if (m_refresh && m_refresh->isBusy()) {
         event->ignore();
         m_refresh->cancel();
-        QTimer::singleShot(20, this, [this] {
+        QTimer::singleShot(kCloseRetryMs, this, [this] {
             if (m_terminating)
                 continueTermination();
             else

@@ -10,8 +10,11 @@
 // design name (SpeedButton1, RadioGroup1, N6 ...).
 
 #include <QMainWindow>
+#include <QSize>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "app/main_window_hooks.h"
 #include "common/app_settings.h"
@@ -26,9 +29,11 @@ class QButtonGroup;
 class QComboBox;
 class QGroupBox;
 class QHBoxLayout;
+class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QPushButton;
+class QSortFilterProxyModel;
 class QTableView;
 class QTimer;
 class QToolButton;
@@ -88,13 +93,20 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void buildTopRow(QWidget* parent, QHBoxLayout* row);
+    void buildChannelFilter(QWidget* parent, QHBoxLayout* row);
+    void buildBusyRow(QWidget* parent, QHBoxLayout* row);
+    void cancelRefresh();
     QGroupBox* buildVariantGroup(QWidget* parent);
     QComboBox* buildDateList(QWidget* parent);
     void buildGrid();
     void buildGridMenu();
+    void fitGridToFont();
+    void keepDesignSize(QWidget* control, QSize design);
+    void fitControlsToFont();
     void buildMenus();
     void buildSettingsMenu(QMenu* settings);
     void buildFormatMenu(QMenu* formats);
@@ -102,6 +114,10 @@ private:
     void applySettingsToMenu();
     void showListState();
     void moveGridCursor(int row);
+    template <typename Change>
+    void rearrange(Change&& change);
+    void filterChannels(const QString& typed);
+    void sortByColumn(int column);
     void markSelectedRows();
     void continueTermination();
     bool answerOpenBox();
@@ -118,18 +134,23 @@ private:
     QPushButton* m_openButton = nullptr;     // Button4
     QGroupBox* m_variantGroup = nullptr;     // RadioGroup1
     QButtonGroup* m_variantButtons = nullptr;
-    QComboBox* m_dateList = nullptr;   // ComboBox1
-    QTableView* m_grid = nullptr;      // DBGrid1
-    StatusBox* m_statusBox = nullptr;  // StatusBox
+    QComboBox* m_dateList = nullptr;           // ComboBox1
+    QLineEdit* m_channelFilter = nullptr;      // "Канал:"
+    QSortFilterProxyModel* m_proxy = nullptr;  // the list's display order
+    QTableView* m_grid = nullptr;              // DBGrid1
+    StatusBox* m_statusBox = nullptr;          // StatusBox
     QProgressBar* m_progress = nullptr;
-    QMenu* m_gridMenu = nullptr;         // PopupMenu1 with N6
-    QAction* m_txtFormat = nullptr;      // TXT1
-    QAction* m_rtfFormat = nullptr;      // RTF1
-    QAction* m_dosFormat = nullptr;      // DOS1
-    QAction* m_findNewTv = nullptr;      // FindNewTv
-    QAction* m_shiftTime = nullptr;      // ShiftTime
-    QTimer* m_startupTimer = nullptr;    // Timer1
-    QTimer* m_autoCheckTimer = nullptr;  // FindNewTvTimer1
+    QPushButton* m_cancelButton = nullptr;  // "Прервать", beside the progress
+    QMenu* m_gridMenu = nullptr;            // PopupMenu1 with N6
+    QAction* m_txtFormat = nullptr;         // TXT1
+    QAction* m_rtfFormat = nullptr;         // RTF1
+    QAction* m_dosFormat = nullptr;         // DOS1
+    QAction* m_findNewTv = nullptr;         // FindNewTv
+    QAction* m_shiftTime = nullptr;         // ShiftTime
+    QTimer* m_startupTimer = nullptr;       // Timer1
+    QTimer* m_autoCheckTimer = nullptr;     // FindNewTvTimer1
+
+    std::vector<std::pair<QWidget*, QSize>> m_designSizes;  // the top row's controls
 
     RefreshController* m_refresh = nullptr;
     ViewerLauncher* m_viewer = nullptr;
@@ -137,6 +158,7 @@ private:
     ConnectionSettingsLauncher* m_connectionSettings = nullptr;
     std::function<void()> m_onClose;
     bool m_updatingControls = false;
+    bool m_arranging = false;  // the list is rearranging its display
     bool m_terminating = false;
 };
 

@@ -1,7 +1,21 @@
 #include "app/service_refresh_controller.h"
 
-namespace mirvaly {
+#include "common/codec.h"
 
+namespace mirvaly {
+namespace {
+
+const char* const kResetQuestion =
+    "Удалить все программы из базы? Их можно будет загрузить снова, но отметки и часовые пояса "
+    "будут потеряны.";
+const char* const kResetCaption = "Удаление всех программ.";
+const char* const kResetDone = "Все программы удалены из базы.";
+const char* const kCancelled = "Обновление прервано.";
+
+}  // namespace
+
+// One operation: the settings copied in before it and the host back after it,
+// its own Exchange::Operation, the busy figure hidden however it ends.
 class ServiceRefreshController::Session {
 public:
     explicit Session(ServiceRefreshController& c) : m_c(c), m_operation(c.m_exchange) {
@@ -15,7 +29,13 @@ public:
         r.ProxyPassword = s.proxyPassword;
         r.SubscriberId = s.subscriberId;
     }
-    ~Session() { m_c.m_settings.connection.host = m_c.m_connection.Host; }
+    ~Session() {
+        m_c.m_settings.connection.host = m_c.m_connection.Host;
+        if (m_c.m_busyShown) {
+            m_c.m_busyShown = false;
+            m_c.statusLog().setBusy(false);
+        }
+    }
 
 private:
     ServiceRefreshController& m_c;
@@ -26,12 +46,14 @@ ServiceRefreshController::ServiceRefreshController(AppSettings& settings, Databa
                                                    ProgrammeListHost& host, UserPrompts& prompts,
                                                    std::string executablePath, WindowSide window)
     : m_settings(settings),
+      m_host(host),
+      m_prompts(prompts),
       m_executablePath(std::move(executablePath)),
       m_exchange(m_transport, prompts, window.pump),
       m_flow(RefreshContext{
           database,
           m_connection,
-          [this](TConnectHTTP& c) { return m_exchange(c); },
+          [this](TConnectHTTP& c) { return exchange(c); },
           prompts,
           host,
           {settings.primaryHost, settings.alternateHost},
@@ -47,7 +69,7 @@ ServiceRefreshController::ServiceRefreshController(AppSettings& settings, Databa
     m_selfUpdate.emplace(SelfUpdateContext{
         database,
         m_connection,
-        [this](TConnectHTTP& c) { return m_exchange(c); },
+        [this](TConnectHTTP& c) { return exchange(c); },
         prompts,
         host,
         *window.launcher,
@@ -66,6 +88,26 @@ void ServiceRefreshController::runSelfUpdate() {
         m_selfUpdate->run();
 }
 
+// The busy figure shows from the operation's first exchange on; an exchange
+// that brought nothing, other than by a cancel, leaves its line in the log.
+int ServiceRefreshController::exchange(TConnectHTTP& c) {
+    if (!m_busyShown) {
+        m_busyShown = true;
+        statusLog().setBusy(true);
+    }
+    const std::string requestName = c.RequestName;
+    const int result = m_exchange(c);
+    if (result == -1 && c.Fault != ExchangeFault::Cancelled)
+        statusLog().addLine(cp("Нет ответа от сервера [") + c.Host + cp("] на запрос ") +
+                            requestName + ".");
+    return result;
+}
+
+void ServiceRefreshController::reportCancelled(RefreshFlow::Outcome outcome) {
+    if (outcome == RefreshFlow::Outcome::Cancelled)
+        statusLog().addLine(cp(kCancelled));
+}
+
 // A request that comes while an operation runs is refused by the flow before
 // anything is copied.
 void ServiceRefreshController::refresh() {
@@ -76,7 +118,7 @@ void ServiceRefreshController::refresh() {
         return;
     }
     Session session(*this);
-    m_flow.refresh();
+    reportCancelled(m_flow.refresh());
 }
 
 void ServiceRefreshController::startupPrompt() {
@@ -87,7 +129,7 @@ void ServiceRefreshController::startupPrompt() {
         return;
     }
     Session session(*this);
-    m_flow.startupPrompt(m_executablePath);
+    reportCancelled(m_flow.startupPrompt(m_executablePath));
 }
 
 void ServiceRefreshController::autoCheck() {
@@ -102,20 +144,37 @@ void ServiceRefreshController::refetchCurrent() {
         return;
     }
     Session session(*this);
-    m_flow.refetchCurrent();
+    reportCancelled(m_flow.refetchCurrent());
 }
 
 int ServiceRefreshController::exchangeOutsideRefresh(TConnectHTTP& connection) {
     if (m_flow.running() || &connection != &m_connection)
         return -1;
     Session session(*this);
-    return m_exchange(m_connection);
+    return exchange(m_connection);
 }
 
+// One click would otherwise drop every programme with the marks and time
+// zones the person set.
 void ServiceRefreshController::resetStore() {
     if (m_ending)
         return;
-    m_flow.reset();
+    if (m_flow.running()) {
+        m_flow.reset();  // refused, with its line
+        return;
+    }
+    if (!m_prompts.askYesNoDefaultNo(cp(kResetQuestion), cp(kResetCaption)))
+        return;
+    if (m_flow.reset() == RefreshFlow::Outcome::Completed)
+        statusLog().addLine(cp(kResetDone));
+}
+
+// The entry point for everything that stops a running operation (a
+// termination signal, closing the window, "Прервать", Esc).
+void ServiceRefreshController::cancel() {
+    if (m_ending)
+        return;
+    m_flow.cancel();
 }
 
 }  // namespace mirvaly

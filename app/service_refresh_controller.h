@@ -12,6 +12,12 @@
 // always name the host in use. Each operation is one Exchange::Operation, so
 // a cancel never outlives the operation it was meant for.
 //
+// From an operation's first exchange to its end the status log shows it busy
+// (StatusLog::setBusy); cancel() stops it and "Обновление прервано." follows
+// in the log. Every exchange that fails other than by a cancel leaves a line
+// in the log too, so the log tells what happened after the message is gone.
+// The reset asks first (No is the default) and says in the log that it ran.
+//
 // When the window side gives a launcher and a way to end the application, a
 // new-version notice runs the self-update (sync/self_update_flow.h) on the
 // same record; once it has started the new program and asked for the end,
@@ -63,7 +69,7 @@ public:
     bool isBusy() const override { return m_flow.running(); }
     // The entry point for everything that stops a running operation (a
     // termination signal, closing the window, a button): see RefreshFlow.
-    void cancel() override { m_flow.cancel(); }
+    void cancel() override;
 
     // One exchange on the record for another window (the abbreviation rule
     // editor's "sokr"), with the settings copied in first and the host
@@ -82,7 +88,13 @@ private:
 
     void runSelfUpdate();
 
+    int exchange(TConnectHTTP& connection);
+    void reportCancelled(RefreshFlow::Outcome outcome);
+    StatusLog& statusLog() { return m_host.statusLog(); }
+
     AppSettings& m_settings;
+    ProgrammeListHost& m_host;
+    UserPrompts& m_prompts;
     std::string m_executablePath;
     TConnectHTTP m_connection;
     PosixTransport m_transport;
@@ -91,6 +103,7 @@ private:
     std::unique_ptr<UpdateFiles> m_updateFiles;
     std::optional<SelfUpdateFlow> m_selfUpdate;
     bool m_ending = false;
+    bool m_busyShown = false;  // the running operation has shown it is busy
 };
 
 }  // namespace mirvaly

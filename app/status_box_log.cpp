@@ -17,13 +17,25 @@ void StatusBoxLog::addLine(const std::string& line) {
 }
 
 void StatusBoxLog::setProgress(int done, int total) {
-    if (total <= 0) {
-        m_progress.hide();
-        return;
+    m_counting = total > 0;
+    if (m_counting) {
+        m_progress.setRange(0, total);
+        m_progress.setValue(std::min(done, total));
     }
-    m_progress.setRange(0, total);
-    m_progress.setValue(std::min(done, total));
-    m_progress.show();
+    showBar();
+}
+
+void StatusBoxLog::setBusy(bool busy) {
+    m_busy = busy;
+    m_cancelButton.setVisible(busy);
+    showBar();
+}
+
+// A range of 0 to 0 makes the bar move without a figure.
+void StatusBoxLog::showBar() {
+    if (!m_counting)
+        m_progress.setRange(0, 0);
+    m_progress.setVisible(m_busy || m_counting);
 }
 
 }  // namespace mirvaly

@@ -4,7 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QStyle>
 
 #include "common/qt_text.h"
 
@@ -27,6 +29,22 @@ QMessageBox::Icon toQtIcon(PromptIcon icon) {
     return QMessageBox::NoIcon;
 }
 
+// The box is at least as wide as its caption needs in the title bar (in the
+// bold face title bars mostly use, beside the bar's icon and buttons): the
+// window manager cuts a caption that is wider than its box, and a short text
+// makes a narrow box.
+void fitCaption(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    const int bar = box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
+    const int width = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + 4 * bar;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 }  // namespace
 
 int MessageBoxPrompts::run(QMessageBox& box, bool topmost) {
@@ -37,6 +55,7 @@ int MessageBoxPrompts::run(QMessageBox& box, bool topmost) {
     for (const auto& [which, caption] : captions)
         if (QAbstractButton* button = box.button(which))
             button->setText(QString::fromUtf8(caption));
+    fitCaption(box);
     box.setWindowModality(Qt::ApplicationModal);
     if (topmost)
         box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
@@ -52,6 +71,13 @@ void MessageBoxPrompts::inform(const std::string& text, const std::string& capti
 bool MessageBoxPrompts::askYesNo(const std::string& text, const std::string& caption) {
     QMessageBox box(QMessageBox::Question, toQString(caption), toQString(text),
                     QMessageBox::Yes | QMessageBox::No, m_parent);
+    return run(box, true) == QMessageBox::Yes;
+}
+
+bool MessageBoxPrompts::askYesNoDefaultNo(const std::string& text, const std::string& caption) {
+    QMessageBox box(QMessageBox::Question, toQString(caption), toQString(text),
+                    QMessageBox::Yes | QMessageBox::No, m_parent);
+    box.setDefaultButton(QMessageBox::No);
     return run(box, true) == QMessageBox::Yes;
 }
 

@@ -23,6 +23,7 @@ public:
     void inform(const std::string& text, const std::string& caption, PromptIcon icon,
                 bool topmost) override;
     bool askYesNo(const std::string& text, const std::string& caption) override;
+    bool askYesNoDefaultNo(const std::string& text, const std::string& caption) override;
     PromptAnswer askYesNoCancel(const std::string& text, const std::string& caption) override;
     using UserPrompts::chooseSaveFile;
     std::optional<std::string> chooseSaveFile(const std::string& title,

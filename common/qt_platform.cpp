@@ -12,9 +12,13 @@ void pumpQtEvents() {
     QCoreApplication::processEvents();
 }
 
+void useProgramLocale() {
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+}
+
 std::string localeShortDate(const Date& date) {
     return fromQString(
-        QLocale::system().toString(QDate(date.year, date.month, date.day), QLocale::ShortFormat));
+        QLocale().toString(QDate(date.year, date.month, date.day), QLocale::ShortFormat));
 }
 
 }  // namespace mirvaly

@@ -12,7 +12,12 @@ namespace mirvaly {
 // Dispatches every pending event of the thread's loop and returns.
 void pumpQtEvents();
 
-// The short date format of the user's locale ("07.12.2026" for Russian).
+// Makes Russian the locale of everything that follows the user's locale in
+// this program, whatever the environment says; called once at start.
+void useProgramLocale();
+
+// The short date format of the program's locale: "07.12.2026" once
+// useProgramLocale() has run.
 std::string localeShortDate(const Date& date);
 
 }  // namespace mirvaly

@@ -15,6 +15,9 @@ public:
     // A progress figure beside the log while a long operation runs; total 0
     // hides it.
     virtual void setProgress(int done, int total) { (void)done, (void)total; }
+    // While an operation waits for the service: a busy figure (or the
+    // progress, while one is reported) and a way for the person to stop it.
+    virtual void setBusy(bool busy) { (void)busy; }
 };
 
 }  // namespace mirvaly

@@ -30,6 +30,13 @@ public:
     // A question with Yes and No buttons and a question icon; true for Yes.
     virtual bool askYesNo(const std::string& text, const std::string& caption) = 0;
 
+    // The same question with No as the default answer (the one Enter
+    // gives), for a Yes that throws away the person's work. An implementation
+    // without default buttons may ask it as askYesNo does.
+    virtual bool askYesNoDefaultNo(const std::string& text, const std::string& caption) {
+        return askYesNo(text, caption);
+    }
+
     // A question with Yes, No and Cancel buttons and a question icon.
     virtual PromptAnswer askYesNoCancel(const std::string& text, const std::string& caption) = 0;
 

@@ -82,15 +82,67 @@ void ProgrammeList::filter() {
     m_query = listQuery(m_selectedDate, m_variantIndex);
     close();
     QueryResult result = m_database.query(m_query);
-    // The cursor is in place before the rows are announced.
-    m_currentRow = result.rows.empty() ? -1 : 0;
+    // The display and the cursor are in place before the rows are announced.
+    arrange(static_cast<int>(result.rows.size()),
+            [&result](int row, std::string_view name) -> const Value& {
+                static const Value null;
+                const int column = result.column(name);
+                return column < 0 ? null : result.rows[row][column];
+            });
+    m_currentRow = m_shown.empty() ? -1 : m_shown.front();
     m_rows.load(std::move(result));
 }
 
 void ProgrammeList::close() {
     m_currentRow = -1;
     m_markedRows.clear();
+    m_shown.clear();
+    m_positions.clear();
     m_rows.clear();
+}
+
+void ProgrammeList::arrange(int count, const ListDisplay::FieldOf& field) {
+    m_shown = m_display.arrange(count, field);
+    m_positions.assign(static_cast<size_t>(count), -1);
+    for (size_t i = 0; i < m_shown.size(); ++i)
+        m_positions[static_cast<size_t>(m_shown[i])] = static_cast<int>(i);
+}
+
+void ProgrammeList::rearrange() {
+    arrange(rowCount(), [this](int row, std::string_view name) -> const Value& {
+        return m_rows.field(row, name);
+    });
+    if (shownPosition(m_currentRow) < 0)
+        m_currentRow = m_shown.empty() ? -1 : m_shown.front();
+    std::erase_if(m_markedRows, [this](int row) { return shownPosition(row) < 0; });
+}
+
+void ProgrammeList::setChannelFilter(const std::string& text) {
+    m_display.setChannelFilter(text);
+    rearrange();
+}
+
+// The saved date sorts by the moment it names, the key.
+void ProgrammeList::sortByColumn(int column) {
+    const auto& columns = m_rows.columns();
+    if (column < 0 || column >= static_cast<int>(columns.size()))
+        return;
+    const std::string& field = columns[static_cast<size_t>(column)].field;
+    m_display.sortBy(field == kDateField ? std::string("DATEKEY") : field);
+    rearrange();
+}
+
+int ProgrammeList::sortColumn() const {
+    const std::string& field = m_display.sortField();
+    if (field.empty())
+        return -1;
+    return columnOf(field == "DATEKEY" ? std::string_view(kDateField) : std::string_view(field));
+}
+
+int ProgrammeList::shownPosition(int row) const {
+    if (row < 0 || row >= static_cast<int>(m_positions.size()))
+        return -1;
+    return m_positions[static_cast<size_t>(row)];
 }
 
 int ProgrammeList::columnOf(std::string_view field) const {
@@ -160,7 +212,12 @@ void ProgrammeList::setMarkedRows(std::vector<int> rows) {
 }
 
 void ProgrammeList::restorePosition() {
-    setCurrentRow(std::max(0, m_savedPosition));
+    if (m_shown.empty()) {
+        m_currentRow = -1;
+        return;
+    }
+    const int last = static_cast<int>(m_shown.size()) - 1;
+    m_currentRow = m_shown[static_cast<size_t>(std::clamp(m_savedPosition, 0, last))];
 }
 
 }  // namespace mirvaly

@@ -7,14 +7,22 @@
 // refresh, the export and the viewer all work on this one object, the flows
 // through programmes/programme_list_host.h.
 //
+// Rows are named by their index in the list query's order. The rows shown,
+// and their order, follow the channel filter and the sort column of the
+// display (programmes/list_display.h); the cursor stays on a shown row, and
+// the saved position counts shown rows, so that it names the row the person
+// saw at that place.
+//
 // Texts are Windows-1251 bytes. Database failures throw DatabaseError.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "programmes/list_display.h"
 #include "store/database.h"
 #include "store/row_model.h"
 
@@ -51,7 +59,7 @@ public:
 
     // The filter: refills the date list (newest first), keeps the selected
     // date when it is still there (else the newest), reopens the list with the
-    // cursor on its first row and no row marked.
+    // cursor on its first shown row and no row marked.
     void filter();
     // Drops the rows, as a full commit closes the list query.
     void close();
@@ -88,7 +96,21 @@ public:
     // is listed (which shows it there too), else straight into the store.
     void storeText(int64_t key, const std::string& bytes);
 
-    // The cursor: -1 when the list is empty.
+    // The display: rows whose channel contains `text` (empty: all), and the
+    // sort by a column (a second call with the same column reverses it). The
+    // cursor stays on its row while that is shown, else it goes to the first
+    // shown row; marked rows that are no longer shown are unmarked.
+    void setChannelFilter(const std::string& text);
+    const std::string& channelFilter() const { return m_display.channelFilter(); }
+    void sortByColumn(int column);
+    int sortColumn() const;  // -1: the query's order
+    bool sortAscending() const { return m_display.ascending(); }
+    // The shown rows in display order, and a row's place among them (-1 when
+    // it is not shown).
+    const std::vector<int>& shownRows() const { return m_shown; }
+    int shownPosition(int row) const;
+
+    // The cursor: -1 when the list (or what is shown of it) is empty.
     int currentRow() const { return m_currentRow; }
     void setCurrentRow(int row);
     // The programme under the cursor; nothing when the list is empty.
@@ -98,17 +120,20 @@ public:
     const std::vector<int>& markedRows() const { return m_markedRows; }
     void setMarkedRows(std::vector<int> rows);
 
-    // The saved list position: the current row number minus one, i.e. how far
-    // the cursor moves forward from the first row when it is put back.
+    // The saved list position: the current row number minus one among the
+    // shown rows, i.e. how far the cursor moves forward from the first shown
+    // row when it is put back.
     int savedPosition() const { return m_savedPosition; }
     void setSavedPosition(int position) { m_savedPosition = position; }
-    void savePosition() { m_savedPosition = m_currentRow < 0 ? 0 : m_currentRow; }
-    // Moves the cursor from the first row forward by the saved position,
-    // stopping at the last row.
+    void savePosition() { m_savedPosition = std::max(0, shownPosition(m_currentRow)); }
+    // Moves the cursor from the first shown row forward by the saved
+    // position, stopping at the last shown row.
     void restorePosition();
 
 private:
     int columnOf(std::string_view field) const;
+    void arrange(int count, const ListDisplay::FieldOf& field);
+    void rearrange();
 
     Database& m_database;
     RowModel m_rows;
@@ -119,6 +144,9 @@ private:
     int m_currentRow = -1;
     std::vector<int> m_markedRows;
     int m_savedPosition = 0;
+    ListDisplay m_display;
+    std::vector<int> m_shown;      // rows in display order
+    std::vector<int> m_positions;  // per row: its place in m_shown, or -1
 };
 
 }  // namespace mirvaly

@@ -5,11 +5,12 @@
 #   server/start_demo_service.sh --stop [--build DIR]
 #
 # --build      build folder holding bin/mirvaly-service (default: build/ beside server/)
-# --port       TCP port on 127.0.0.1 (default 8080)
+# --port       TCP port on 127.0.0.1 (default 8080); when it is taken, or is 0, the
+#              service takes a free port and the one it got is used
 # --catalogue  catalogue folder (default: server/sample)
 # --config     an INI file of the program (for example ~/.config/Ostrelo.conf);
 #              its [General] ServiceHost1 and ServiceHost2 are set to the service
-# On success it prints the service host, "127.0.0.1:PORT", and keeps the
+# On success it prints the service host, "127.0.0.1:PORT" with the port it got, and keeps the
 # service's pid in BUILD/mirvaly-service.pid and its log in BUILD/mirvaly-service.log.
 set -euo pipefail
 
@@ -47,20 +48,33 @@ if [[ -f "$pidfile" ]] && kill -0 "$(cat "$pidfile")" 2>/dev/null; then
   sleep 0.3
 fi
 
-"$build/bin/mirvaly-service" --catalogue "$catalogue" --listen 127.0.0.1 --port "$port" \
-  >"$logfile" 2>&1 &
-echo $! >"$pidfile"
+# Starts the service on port $1 and waits until it listens (0) or has ended (1).
+start_service() {
+  "$build/bin/mirvaly-service" --catalogue "$catalogue" --listen 127.0.0.1 --port "$1" \
+    >"$logfile" 2>&1 &
+  echo $! >"$pidfile"
+  for _ in $(seq 1 100); do
+    if grep -q "listening on" "$logfile" 2>/dev/null; then return 0; fi
+    if ! kill -0 "$(cat "$pidfile")" 2>/dev/null; then return 1; fi
+    sleep 0.1
+  done
+  echo "mirvaly-service is not listening" >&2
+  exit 1
+}
 
-for _ in $(seq 1 100); do
-  if grep -q "listening on" "$logfile" 2>/dev/null; then break; fi
-  if ! kill -0 "$(cat "$pidfile")" 2>/dev/null; then
-    echo "mirvaly-service did not start:" >&2
-    cat "$logfile" >&2
-    exit 1
+if ! start_service "$port"; then
+  if [[ "$port" != 0 ]] && grep -q "cannot listen on" "$logfile"; then
+    echo "Port $port is taken; the service takes a free port instead." >&2
+    start_service 0 || true
   fi
-  sleep 0.1
-done
-grep -q "listening on" "$logfile" || { echo "mirvaly-service is not listening" >&2; exit 1; }
+fi
+if ! grep -q "listening on" "$logfile"; then
+  echo "mirvaly-service did not start:" >&2
+  cat "$logfile" >&2
+  exit 1
+fi
+# The port the service got: the end of its "listening on ADDRESS:PORT" line.
+port=$(sed -n 's/.*listening on .*:\([0-9][0-9]*\)$/\1/p' "$logfile" | head -n 1)
 
 host="127.0.0.1:$port"
 if [[ -n "$config" ]]; then

@@ -2,21 +2,26 @@
 // programmes: layout and names, the filter through the controls, the status
 // colours as drawn, in-place edits, opening, the menu settings and the hooks.
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleOptionHeader>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
 #include <QtTest>
+#include <cmath>
+#include <map>
 
 #include "app/programme_list_window.h"
 #include "app/status_box_window.h"
@@ -55,6 +60,29 @@ struct RecordingViewer : ViewerLauncher {
     void openProgramme(int64_t key) override { programmes.push_back(key); }
     void showGluing(const std::string& name) override { gluings.push_back(name); }
 };
+
+// Key presses carrying the text, as a keyboard in any layout sends them.
+void typeInto(QWidget* widget, const QString& typed) {
+    for (QChar c : typed) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+// The contrast ratio of two colours (WCAG): 1 to 21.
+double contrast(QRgb a, QRgb b) {
+    auto luminance = [](QRgb c) {
+        auto channel = [](int v) {
+            const double s = v / 255.0;
+            return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 }  // namespace
 
@@ -140,19 +168,21 @@ private slots:
     void layoutNamesAndCaptions() {
         QCOMPARE(m_window->objectName(), u("TForm1"));
         QCOMPARE(m_window->windowTitle(), u("Телепрограммы v. 17.0 |"));
-        QCOMPARE(m_window->size(), QSize(884, 502));
+        // The design's sizes are where the window and its controls start;
+        // they grow where the font needs more.
+        QVERIFY(m_window->width() >= 884 && m_window->height() >= 502);
         auto* refresh = child<QToolButton>("SpeedButton1");
         QVERIFY(refresh);
         QCOMPARE(refresh->text(), u("Обновить"));
-        QCOMPARE(refresh->size(), QSize(81, 27));
+        QVERIFY(refresh->width() >= 81 && refresh->height() >= 27);
         auto* open = child<QPushButton>("Button4");
         QVERIFY(open);
         QCOMPARE(open->text(), u("Просмотреть программу"));
-        QCOMPARE(open->width(), 137);
+        QVERIFY(open->width() >= 137);
         auto* group = child<QGroupBox>("RadioGroup1");
         QVERIFY(group);
         QCOMPARE(group->title(), u("Показывать"));
-        QCOMPARE(group->size(), QSize(449, 32));
+        QVERIFY(group->width() >= 449 && group->height() >= 32);
         QStringList items;
         for (auto* item : group->findChildren<QRadioButton*>())
             items << item->text();
@@ -161,7 +191,7 @@ private slots:
         QVERIFY(group->findChildren<QRadioButton*>().first()->isChecked());
         auto* dates = child<QComboBox>("ComboBox1");
         QVERIFY(dates);
-        QCOMPARE(dates->width(), 145);
+        QVERIFY(dates->width() >= 145);
         QVERIFY(!dates->isEditable());
         QVERIFY(child<QTableView>("DBGrid1"));
         auto* status = child<StatusBox>("StatusBox");
@@ -231,7 +261,7 @@ private slots:
         QCOMPARE(grid->model()->columnCount(), 8);
         for (int i = 0; i < 8; ++i) {
             QCOMPARE(grid->model()->headerData(i, Qt::Horizontal).toString(), u(columns[i].first));
-            QCOMPARE(grid->columnWidth(i), columns[i].second);
+            QVERIFY(grid->columnWidth(i) >= columns[i].second);
         }
     }
 
@@ -506,6 +536,213 @@ private slots:
         QCOMPARE(closeStepsWhenAnswered, 0);
         QCOMPARE(closeSteps, 1);
         QVERIFY(!m_window->isVisible());
+    }
+
+    // With a font wider than the design's, every control and column title
+    // grows to its text: no caption, title or saved date is cut or elided,
+    // and nothing leaves the window.
+    void noTextIsElidedWithAWideFont_data() {
+        QTest::addColumn<QFont>("font");
+        QTest::newRow("DejaVu Sans 8 pt") << QFont(QStringLiteral("DejaVu Sans"), 8);
+        QTest::newRow("DejaVu Sans 14 pt") << QFont(QStringLiteral("DejaVu Sans"), 14);
+        QFont wideBold(QStringLiteral("DejaVu Sans"), 11);
+        wideBold.setBold(true);
+        wideBold.setLetterSpacing(QFont::PercentageSpacing, 120);
+        QTest::newRow("DejaVu Sans 11 pt bold, spaced") << wideBold;
+    }
+
+    void noTextIsElidedWithAWideFont() {
+        QFETCH(QFont, font);
+        struct AppFont {
+            QFont saved = QApplication::font();
+            explicit AppFont(const QFont& f) { QApplication::setFont(f); }
+            ~AppFont() { QApplication::setFont(saved); }
+        } appFont(font);
+        m_window = std::make_unique<ProgrammeListWindow>(m_settings, *m_db, m_prompts);
+        m_window->start();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        const QRect inside = m_window->rect();
+        auto placeIn = [&](QWidget* w) {
+            return QRect(w->mapTo(m_window.get(), QPoint()), w->size());
+        };
+
+        for (QAbstractButton* button : m_window->findChildren<QAbstractButton*>()) {
+            if (button->text().isEmpty() || !button->isVisible())
+                continue;
+            const QByteArray name = button->text().toUtf8();
+            QVERIFY2(button->width() >= button->sizeHint().width(), name.constData());
+            QVERIFY2(button->height() >= button->sizeHint().height(), name.constData());
+            QVERIFY2(inside.contains(placeIn(button)), name.constData());
+        }
+        auto* group = child<QGroupBox>("RadioGroup1");
+        QVERIFY(group->width() >= group->fontMetrics().horizontalAdvance(group->title()) + 20);
+        for (QRadioButton* item : group->findChildren<QRadioButton*>())
+            QVERIFY(group->contentsRect().contains(item->geometry()));
+        for (QLabel* label : m_window->findChildren<QLabel*>())
+            if (label->isVisible())
+                QVERIFY(label->width() >= label->sizeHint().width());
+        // The top row's controls stand side by side, not over one another.
+        const char* const row[] = {"SpeedButton1", "Button4", "RadioGroup1", "ComboBox1"};
+        for (int i = 1; i < 4; ++i)
+            QVERIFY(placeIn(child<QWidget>(row[i - 1])).right() <
+                    placeIn(child<QWidget>(row[i])).left());
+        QVERIFY(inside.contains(placeIn(child<QWidget>("ComboBox1"))));
+
+        // Column titles, measured in the room the style leaves them beside
+        // a sort mark, which any column may show.
+        QTableView* grid = m_window->grid();
+        QHeaderView* header = grid->horizontalHeader();
+        for (int i = 0; i < header->count(); ++i) {
+            QStyleOptionHeader option;
+            option.initFrom(header);
+            option.state |= QStyle::State_Horizontal;
+            option.orientation = Qt::Horizontal;
+            option.rect = QRect(0, 0, header->sectionSize(i), header->height());
+            option.section = i;
+            option.text = grid->model()->headerData(i, Qt::Horizontal).toString();
+            option.sortIndicator = QStyleOptionHeader::SortUp;
+            const QRect label =
+                header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header);
+            QVERIFY2(header->fontMetrics().horizontalAdvance(option.text) <= label.width(),
+                     option.text.toUtf8().constData());
+        }
+        // The saved date keeps its seconds.
+        const int margin =
+            grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+        for (int row = 0; row < grid->model()->rowCount(); ++row) {
+            const QString date = grid->model()->index(row, 0).data().toString();
+            QVERIFY2(
+                grid->fontMetrics().horizontalAdvance(date) + 2 * margin <= grid->columnWidth(0),
+                date.toUtf8().constData());
+        }
+    }
+
+    // Dropped down, the status box's current line reads at a contrast of at
+    // least 4.5:1 between its text and its background.
+    void droppedDownStatusBoxCurrentLineIsReadable() {
+        m_window->start();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        for (const char* line :
+             {"Запрос списка новых поступлений.", "Всего загружено: 2 новых программ."})
+            m_window->statusLog().addLine(cp(line));
+        auto* box = child<StatusBox>("StatusBox");
+        box->showPopup();
+        QAbstractItemView* view = box->view();
+        QTRY_VERIFY(view->isVisible());
+        const QRect current = view->visualRect(view->currentIndex());
+        QVERIFY(current.isValid());
+        const QImage image = view->viewport()->grab(current).toImage();
+        // The background is the commonest colour; the text, the one farthest from it.
+        std::map<QRgb, int> counts;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                ++counts[image.pixel(x, y)];
+        const QRgb background =
+            std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                return a.second < b.second;
+            })->first;
+        double best = 1;
+        for (const auto& [colour, n] : counts)
+            best = std::max(best, contrast(colour, background));
+        box->hidePopup();
+        QVERIFY2(best >= 4.5, QByteArray::number(best).constData());
+    }
+
+    // "Канал:" filters the rows shown as the person types, Ctrl+F reaches it;
+    // a click on a column title sorts, a second one reverses. The cursor,
+    // the marks, the opening and the saved position go on naming the
+    // programme the person sees.
+    void channelFilterAndSortKeepTheCursorOnItsProgramme() {
+        addProgramme(*m_db, ProgrammeRow(350)
+                                .withDate({2024, 3, 15})
+                                .withChannel("TV1000")
+                                .withStatus("Просмотрен."));
+        addProgramme(*m_db, ProgrammeRow(360)
+                                .withDate({2024, 3, 15})
+                                .withChannel("первый КАНАЛ +2")
+                                .withStatus("Просмотрен."));
+        m_db->commit();
+        m_db->startTransaction();
+        RecordingViewer viewer;
+        m_window->setViewerLauncher(&viewer);
+        m_window->start();
+        m_window->show();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QTableView* grid = m_window->grid();
+        auto shownChannels = [&] {
+            QStringList channels;
+            for (int row = 0; row < grid->model()->rowCount(); ++row)
+                channels << grid->model()->index(row, 2).data().toString();
+            return channels;
+        };
+        auto currentKey = [&] { return m_window->programmeList().currentProgramme()->key; };
+        auto* filter = child<QLineEdit>("ChannelFilter");
+        QVERIFY(filter);
+
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(QApplication::focusWidget(), filter);
+        typeInto(filter, u("КАНАЛ"));
+        QCOMPARE(shownChannels(), (QStringList{u("первый КАНАЛ +2"), u("Правки канала"),
+                                               u("Анонсы канала"), u("Первый канал")}));
+        QCOMPARE(currentKey(), 360);
+        filter->clear();
+        typeInto(filter, QStringLiteral("tv"));
+        QCOMPARE(shownChannels(), QStringList{QStringLiteral("TV1000")});
+        filter->setText(u("канал"));
+
+        // Sorting by "Канал", regardless of case.
+        QHeaderView* header = grid->horizontalHeader();
+        auto clickTitle = [&](int column) {
+            QTest::mouseClick(
+                header->viewport(), Qt::LeftButton, {},
+                QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+        };
+        grid->setCurrentIndex(grid->model()->index(3, 2));  // "Первый канал", key 300
+        clickTitle(2);
+        QCOMPARE(shownChannels(), (QStringList{u("Анонсы канала"), u("Первый канал"),
+                                               u("первый КАНАЛ +2"), u("Правки канала")}));
+        QCOMPARE(header->sortIndicatorSection(), 2);
+        QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+        QCOMPARE(currentKey(), 300);
+        QCOMPARE(grid->currentIndex().row(), 1);
+        clickTitle(2);
+        QCOMPARE(shownChannels(), (QStringList{u("Правки канала"), u("первый КАНАЛ +2"),
+                                               u("Первый канал"), u("Анонсы канала")}));
+        QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+        QCOMPARE(grid->currentIndex().row(), 2);
+
+        // What the person sees under the cursor is what opens.
+        m_window->openCurrentProgramme();
+        QCOMPARE(viewer.programmes.size(), size_t(1));
+        QCOMPARE(viewer.programmes[0], int64_t(300));  // "(R) Первый канал"
+        // Marks name the programmes shown.
+        grid->selectionModel()->select(
+            grid->model()->index(0, 0),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        const std::vector<int> marked = m_window->programmeList().markedRows();
+        QCOMPARE(marked.size(), size_t(1));
+        QCOMPARE(m_window->programmeList().key(marked[0]), 320);
+
+        // The refresh saves the position and puts it back after re-reading
+        // the list: the same shown row, with the filter and the sort kept.
+        m_window->programmeList().savePosition();
+        m_window->refilter();
+        m_window->restoreListPosition();
+        QCOMPARE(filter->text(), u("канал"));
+        QCOMPARE(shownChannels().size(), 4);
+        QCOMPARE(grid->currentIndex().row(), 2);
+        QCOMPARE(currentKey(), 300);
+
+        // A filter that hides the cursor's row puts it on the first shown row.
+        filter->setText(u("Правки"));
+        QCOMPARE(currentKey(), 320);
+        QCOMPARE(grid->currentIndex().row(), 0);
+        filter->clear();
+        QCOMPARE(grid->model()->rowCount(), 7);
     }
 
     void terminationWaitsForARunningRefresh() {

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -19,6 +20,7 @@
 #include "common/codec.h"
 #include "common/message_box_prompts_window.h"
 #include "common/qt_clipboard.h"
+#include "common/qt_platform.h"
 #include "common/qt_printer.h"
 
 using namespace mirvaly;
@@ -100,6 +102,57 @@ private slots:
         QCOMPARE(caption, u("Mirvaly"));
         QCOMPARE(text, u("lock time-out on wait transaction"));
         QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    }
+
+    // A question whose Yes throws work away has No as its default: Return
+    // answers No.
+    void aQuestionWithNoAsDefaultAnswersNoOnReturn() {
+        MessageBoxPrompts prompts;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QString defaultButton;
+        whenModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (!box)
+                return;
+            icon = box->icon();
+            if (box->defaultButton())
+                defaultButton = box->defaultButton()->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        QVERIFY(!prompts.askYesNoDefaultNo(cp("Удалить все программы из базы?"),
+                                           cp("Удаление всех программ.")));
+        QCOMPARE(icon, QMessageBox::Question);
+        QCOMPARE(defaultButton, u("Нет"));
+    }
+
+    // A box is as wide as its caption needs beside the title bar's icon and
+    // buttons, also when its text is short: the caption is not cut.
+    void aShortBoxIsWideEnoughForItsCaption() {
+        MessageBoxPrompts prompts;
+        int boxWidth = 0, captionWidth = 0;
+        whenModal([&](QWidget* modal) {
+            QFont bold = modal->font();
+            bold.setBold(true);
+            captionWidth = QFontMetrics(bold).horizontalAdvance(modal->windowTitle());
+            boxWidth = modal->width();
+            static_cast<QDialog*>(modal)->accept();
+        });
+        prompts.inform(cp("Да!"),
+                       cp("Создание базы данных. Запустите программу еще раз, пожалуйста."),
+                       PromptIcon::None, true);
+        QVERIFY(captionWidth > 0);
+        QVERIFY2(boxWidth >= captionWidth + 60,
+                 qPrintable(QStringLiteral("%1 < %2 + 60").arg(boxWidth).arg(captionWidth)));
+    }
+
+    // Dates that follow the locale read as a Russian reader writes them,
+    // whatever locale the environment names.
+    void theProgramLocaleWritesRussianDates() {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QCOMPARE(QString::fromStdString(localeShortDate({2026, 12, 7})), u("12/7/26"));
+        useProgramLocale();
+        QCOMPARE(QString::fromStdString(localeShortDate({2026, 12, 7})), u("07.12.2026"));
+        QCOMPARE(QString::fromStdString(localeShortDate({2027, 1, 31})), u("31.01.2027"));
     }
 
     // The save dialog opens in the starting folder with the suggested name;

@@ -24,6 +24,7 @@ struct RecordedPrompt {
     std::string suggestedName = {};  // SaveFile
     std::string filter = {};         // SaveFile
     std::string folder = {};         // SaveFile and Folder: the starting folder
+    bool defaultNo = false;          // YesNo: No is the default answer
 };
 
 class ScriptedPrompts : public UserPrompts {
@@ -45,6 +46,11 @@ public:
         recorded.push_back(
             {RecordedPrompt::Kind::YesNo, text, caption, PromptIcon::Question, true});
         return next() == PromptAnswer::Yes;
+    }
+    bool askYesNoDefaultNo(const std::string& text, const std::string& caption) override {
+        const bool yes = askYesNo(text, caption);
+        recorded.back().defaultNo = true;
+        return yes;
     }
     PromptAnswer askYesNoCancel(const std::string& text, const std::string& caption) override {
         recorded.push_back(
