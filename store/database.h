@@ -91,9 +91,11 @@ public:
     // Runs a data statement of a script with the effect of execute(sql). A
     // plain INSERT (see store/literal_binding.h) runs from one prepared
     // statement per form with its literals bound, which spares the engine
-    // compiling each of a reply's thousands of INSERTs. Prepared forms are
-    // let go before any definition runs and before every commit (which carries
-    // out definitions made by dynamic SQL), so they never hold a table.
+    // compiling each of a reply's thousands of INSERTs. Prepared forms stay
+    // across commits, so that a refresh prepares each form once; they are let
+    // go before any definition runs, and when a commit is refused because
+    // definitions made by dynamic SQL find their tables held (the commit is
+    // then tried again without them), so they never hold a table against one.
     virtual void executeScriptData(std::string_view sql) { execute(sql); }
 
     // Runs one statement in a definition transaction of its own, committed
