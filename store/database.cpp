@@ -35,8 +35,18 @@ const unsigned char kTpb[] = {isc_tpb_version3,
 constexpr unsigned kMaxVarchar = 32765;
 constexpr unsigned kMaxSegment = 65535;
 constexpr short kNull = -1;
-constexpr unsigned kCharsetNone = 0;  // CS_NONE: bytes as they are
-constexpr size_t kMaxForms = 64;      // a reply uses a handful
+constexpr unsigned kCharsetNone = 0;   // CS_NONE: bytes as they are
+constexpr size_t kMaxForms = 64;       // a reply uses a handful
+constexpr size_t kMaxStatements = 64;  // the refresh and the list use a few
+
+// A statement kept prepared by its text; freed when it goes.
+struct KeptStatement {
+    struct Free {
+        void operator()(IStatement* statement) const { freeStatement(statement); }
+    };
+    std::unique_ptr<IStatement, Free> statement;
+    unsigned type = 0;
+};
 
 // Whether the status vector holds `code` as one of its error codes.
 bool holdsCode(const ISC_STATUS* v, ISC_STATUS code) {
@@ -241,15 +251,45 @@ private:
         try {
             commitStep();
         } catch (const FbException&) {
-            if (m_forms.empty())
+            if (m_forms.empty() && m_statements.empty())
                 throw;
             freeForms();
             commitStep();
         }
     }
 
-    // Prepared statements hold their tables against definitions; let them go.
-    void freeForms() { m_forms.clear(); }
+    // Prepared statements hold their tables against definitions; let them go
+    // (the INSERT forms and the statements kept by their text).
+    void freeForms() {
+        m_forms.clear();
+        m_statements.clear();
+    }
+
+    // The statement of this text, prepared before or now. Statements that
+    // change the schema or the transaction are not kept; the others are, so
+    // that the refresh's few statements per programme and the list's queries
+    // are prepared once.
+    IStatement* preparedStatement(ITransaction* tra, std::string_view sql, unsigned& type,
+                                  Ref<IStatement>& once) {
+        const std::string text(sql);
+        auto it = m_statements.find(text);
+        if (it != m_statements.end()) {
+            type = it->second.type;
+            return it->second.statement.get();
+        }
+        once.reset(m_att->prepare(m_status.get(), tra, static_cast<unsigned>(sql.size()),
+                                  sql.data(), m_dialect, IStatement::PREPARE_PREFETCH_METADATA));
+        type = once->getType(m_status.get());
+        if (type == isc_info_sql_stmt_ddl || type == isc_info_sql_stmt_commit ||
+            type == isc_info_sql_stmt_rollback || type == isc_info_sql_stmt_start_trans)
+            return once.get();
+        if (m_statements.size() >= kMaxStatements)
+            m_statements.clear();
+        KeptStatement& kept = m_statements[text];
+        kept.statement.reset(once.detach());
+        kept.type = type;
+        return kept.statement.get();
+    }
 
     void requireOpen() const {
         if (!m_att)
@@ -261,22 +301,21 @@ private:
     // GEN_ID, happen as its rows are fetched).
     int64_t run(ITransaction* tra, std::string_view sql, const std::vector<Value>& params,
                 QueryResult* result) {
-        Ref<IStatement> stmt(m_att->prepare(m_status.get(), tra, static_cast<unsigned>(sql.size()),
-                                            sql.data(), m_dialect,
-                                            IStatement::PREPARE_PREFETCH_METADATA));
-        unsigned type = stmt->getType(m_status.get());
+        unsigned type = 0;
+        Ref<IStatement> once;  // a statement that is not kept
+        IStatement* stmt = preparedStatement(tra, sql, type, once);
         if (type == isc_info_sql_stmt_ddl)
             freeForms();
         if (type == isc_info_sql_stmt_commit || type == isc_info_sql_stmt_rollback ||
             type == isc_info_sql_stmt_start_trans) {
-            stmt->free(m_status.get());
-            stmt.detach();
+            once->free(m_status.get());
+            once.detach();
             return transactionStatement(type);
         }
 
         Ref<IMessageMetadata> inMeta;
         std::vector<unsigned char> inBuf;
-        bindParameters(tra, stmt.get(), params, inMeta, inBuf);
+        bindParameters(tra, stmt, params, inMeta, inBuf);
 
         Ref<IMessageMetadata> outMeta;
         std::vector<unsigned char> outBuf;
@@ -307,8 +346,10 @@ private:
             if (result && columns > 0)  // EXECUTE PROCEDURE: one row of output
                 result->rows.push_back(readRow(tra, outMeta.get(), outBuf));
         }
-        stmt->free(m_status.get());
-        stmt.detach();
+        if (once) {
+            once->free(m_status.get());
+            once.detach();
+        }
         return changed;
     }
 
@@ -544,6 +585,7 @@ private:
     ITransaction* m_tra = nullptr;
     int m_dialect;
     std::unordered_map<std::string, std::unique_ptr<InsertForm>> m_forms;
+    std::unordered_map<std::string, KeptStatement> m_statements;  // by their text
     Status m_status;
 };
 

@@ -186,7 +186,6 @@ RefreshFlow::Fetch RefreshFlow::fetchOne(const QueryResult& rows, const Row& row
 bool RefreshFlow::storeFetched(const QueryResult& rows, const Row& row) {
     Database& db = m_ctx.database;
     const int64_t key = row.at(rows.column("DATEKEY")).asInteger();
-    const std::string keyText = std::to_string(key);
     const std::string& reply = m_ctx.connection.Reply;
     // A script that commits or rolls back itself would take the programmes
     // still waiting for their commit with it.
@@ -195,9 +194,12 @@ bool RefreshFlow::storeFetched(const QueryResult& rows, const Row& row) {
         commitRetaining();
     db.execute(std::string("SAVEPOINT ") + kSavepoint);
     try {
-        db.execute(cp("update PROGRAM set STATUS = 'Новая загрузка!' where DATEKEY = ") + keyText);
+        // The key as a parameter: the same two statements for every programme
+        // stay prepared in the store.
+        db.execute(cp("update PROGRAM set STATUS = 'Новая загрузка!' where DATEKEY = ?"),
+                   {Value::integer(key)});
         if (isItems) {
-            db.execute("delete from P where DATEKEY = " + keyText);
+            db.execute("delete from P where DATEKEY = ?", {Value::integer(key)});
             std::string error;
             if (!runScript(reply, error)) {
                 undoToSavepoint();
