@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_options.h"
 #include "store/literal_binding.h"
 #include "store/script_splitter.h"
 
@@ -35,12 +36,7 @@ using mirvaly::Value;
 
 namespace {
 
-const char* option(int argc, char** argv, const char* name) {
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], name) == 0)
-            return argv[i + 1];
-    return nullptr;
-}
+using mirvaly::bench::option;
 
 // One INSERT form with every row that uses it and the message format that
 // fits them all: integers as BIGINT, texts as VARCHAR as long as the longest.
