@@ -4,119 +4,16 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QTimer>
 
-#include "app/application_shell.h"
-#include "app/list_viewer_host.h"
-#include "app/marked_export_controller.h"
-#include "app/programme_list_window.h"
-#include "app/service_refresh_controller.h"
-#include "app/termination_signals.h"
-#include "app/viewer_window_launcher.h"
+#include "app/application_run.h"
 #include "common/design_font.h"
 #include "common/error_text.h"
-#include "common/keyboard_layout.h"
 #include "common/message_box_prompts_window.h"
-#include "common/qprocess_program_launcher.h"
-#include "common/qsettings_config_store.h"
 #include "common/qt_platform.h"
-#include "rules/rule_editor_windows.h"
+#include "common/user_prompts.h"
 #include "store/database.h"
-#include "sync/connection_settings_dialog.h"
-#include "sync/connection_settings_flow.h"
-#include "viewer/viewer_window.h"
 
 using namespace mirvaly;
-
-namespace {
-
-// N4: the connection settings dialog, modal.
-class ModalDialogOpener : public ConnectionSettingsLauncher {
-public:
-    explicit ModalDialogOpener(QDialog& dialog) : m_dialog(dialog) {}
-    void showConnectionSettings() override { m_dialog.exec(); }
-
-private:
-    QDialog& m_dialog;
-};
-
-int runApplication(QApplication& app, MessageBoxPrompts& prompts) {
-    QSettingsConfigStore config;
-    auto processes = systemProcessList();
-    QProcessProgramLauncher launcher;
-    auto store = embeddedStoreOpener();
-    const std::string workingDirectory = QFile::encodeName(QDir::currentPath()).toStdString();
-    ApplicationShell shell({
-        QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString(),
-        config,
-        *processes,
-        launcher,
-        prompts,
-        *store,
-        {},
-    });
-    if (!shell.construct() || !shell.show())
-        return shell.exitCode();
-
-    Database& database = *shell.database();
-    ProgrammeListWindow mainWindow(shell.settings(), database, prompts);
-    prompts.setParentWidget(&mainWindow);
-
-    // The viewer lives as long as the main window; it reads the list's date,
-    // the ShiftTime tick and the format, and re-reads the list when it closes.
-    auto layout = systemKeyboardLayout();
-    ListViewerHost viewerHost(mainWindow, shell.settings(), shell.isHandOff());
-    ViewerWindow viewer(database, prompts, *layout, viewerHost, &mainWindow);
-    ViewerWindowLauncher viewerLauncher(viewer);
-    mainWindow.setViewerLauncher(&viewerLauncher);
-    MarkedExportController exporter(mainWindow, database, shell.settings(), prompts,
-                                    workingDirectory);
-    mainWindow.setExportController(&exporter);
-
-    // Closing the main window ends the application, whatever else is open:
-    // a gluing view open beside it goes through its own close step first.
-    mainWindow.setCloseHandler([&] {
-        if (viewer.isVisible())
-            viewer.close();
-        shell.close();
-        QCoreApplication::exit(0);
-    });
-    // The self-update and the connection settings end the application by
-    // closing the main window as the person would, once the handler that
-    // asked for it has returned.
-    auto endApplication = [&mainWindow] {
-        QTimer::singleShot(0, &mainWindow, [&mainWindow] { mainWindow.close(); });
-    };
-    ServiceRefreshController refresh(shell.settings(), database, mainWindow, prompts,
-                                     shell.executablePath(),
-                                     {pumpQtEvents, localeShortDate, &launcher, endApplication});
-    mainWindow.setRefreshController(&refresh);
-    ConnectionSettingsFlow connectionSettings(
-        {shell.settings(), shell.config(), prompts, endApplication});
-    ConnectionSettingsDialog connectionDialog(connectionSettings, &mainWindow);
-    ModalDialogOpener openConnectionSettings(connectionDialog);
-    mainWindow.setConnectionSettingsLauncher(&openConnectionSettings);
-    // The rule editors, opened from the viewer's menu through
-    // ViewerWindow::setRuleEditorLauncher; "sokr" goes over the refresh's
-    // connection record.
-    RuleEditorWindows ruleEditors(
-        database, prompts,
-        {refresh.connection(),
-         [&refresh](TConnectHTTP& c) { return refresh.exchangeOutsideRefresh(c); }},
-        pumpQtEvents, shell.isHandOff());
-    viewer.setRuleEditorLauncher(&ruleEditors);
-    // The store is open, so the engine's own signal handlers are in place and
-    // these replace them: a termination signal closes the window instead.
-    TerminationSignals termination([&](int) { mainWindow.closeOnTermination(); });
-    mainWindow.start();
-    mainWindow.show();
-    int result = app.exec();
-    prompts.setParentWidget(nullptr);
-    shell.close();
-    return result;
-}
-
-}  // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -126,7 +23,9 @@ int main(int argc, char* argv[]) {
     MessageBoxPrompts prompts;
     int result = 1;
     try {
-        result = runApplication(app, prompts);
+        result = runApplication(
+            prompts, {QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString(),
+                      QFile::encodeName(QDir::currentPath()).toStdString()});
     } catch (const std::exception& e) {
         prompts.showError(errorText(e));
     }

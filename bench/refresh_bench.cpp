@@ -4,12 +4,17 @@
 // figures with isql-fb running the same scripts.
 //
 //   refresh_bench --host 127.0.0.1:PORT --store PATH [--scripts FILE]
+//                 [--refilter [--list-date dd.mm.yyyy]]
 //
-// --store   an existing, empty store (mirvaly-db create PATH)
+// --store   an existing store (mirvaly-db create PATH makes an empty one)
 // --commit-interval-ms  how long fetched programmes may wait for their
 //           commit (the program's default unless given; 0: after each)
 // --scripts writes the login script and every item script as received,
 //           each up to its first zero byte, followed by COMMIT, for isql-fb
+// --refilter  the list is filtered before the refresh and re-read at its end,
+//           as the main window does (all variants of the newest date, or of
+//           --list-date dd.mm.yyyy when the store has it); without it the
+//           list is never read
 //
 // Prints "name: value" lines; exits with 1 when the refresh did not complete.
 
@@ -21,6 +26,7 @@
 #include <iostream>
 #include <string>
 
+#include "bench/bench_options.h"
 #include "programmes/programme_list_host.h"
 #include "service/exchange.h"
 #include "service/posix_transport.h"
@@ -29,6 +35,8 @@
 #include "sync/reply_script.h"
 
 using namespace mirvaly;
+using bench::flag;
+using bench::option;
 
 namespace {
 
@@ -63,28 +71,31 @@ public:
     int lines = 0;
 };
 
-// The list of a window nobody sees: never re-read, its status lines counted.
+// The list of a window nobody sees: re-read only when asked to, its status
+// lines counted.
 class NoWindow : public ProgrammeListHost {
 public:
-    explicit NoWindow(Database& db) : m_list(db) {}
+    NoWindow(Database& db, bool refilter) : m_list(db), m_refilter(refilter) {}
     ProgrammeList& programmeList() override { return m_list; }
-    void refilter() override {}
-    void restoreListPosition() override {}
+    void refilter() override {
+        if (!m_refilter)
+            return;
+        const auto start = std::chrono::steady_clock::now();
+        m_list.filter();
+        refilterSeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    void restoreListPosition() override { m_list.restorePosition(); }
     StatusLog& statusLog() override { return status; }
     void setWindowTitle1251(const std::string&) override {}
 
     CountingStatus status;
+    double refilterSeconds = 0;
 
 private:
     ProgrammeList m_list;
+    bool m_refilter;
 };
-
-const char* option(int argc, char** argv, const char* name) {
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], name) == 0)
-            return argv[i + 1];
-    return nullptr;
-}
 
 }  // namespace
 
@@ -93,14 +104,20 @@ int main(int argc, char** argv) {
     const char* store = option(argc, argv, "--store");
     const char* scriptsPath = option(argc, argv, "--scripts");
     if (!host || !store) {
-        std::cerr << "usage: refresh_bench --host HOST:PORT --store PATH [--scripts FILE]\n";
+        std::cerr << "usage: refresh_bench --host HOST:PORT --store PATH [--scripts FILE] "
+                     "[--refilter [--list-date D]]\n";
         return 2;
     }
     int result = 1;
     try {
         std::unique_ptr<Database> db = Database::open(store);
         ConsolePrompts prompts;
-        NoWindow window(*db);
+        const bool refilter = flag(argc, argv, "--refilter");
+        NoWindow window(*db, refilter);
+        if (const char* date = option(argc, argv, "--list-date"))
+            window.programmeList().selectDate(date);
+        if (refilter)
+            window.programmeList().filter();
         PosixTransport transport;
         Exchange exchange(transport, prompts);
         TConnectHTTP record;
@@ -145,6 +162,8 @@ int main(int argc, char** argv) {
         std::printf("  commits: %.3f s (%d)\n", t.commitSeconds, t.commits);
         std::printf("  other: %.3f s\n",
                     wall - t.exchangeSeconds - t.scriptSeconds - t.commitSeconds);
+        if (refilter)
+            std::printf("    of which the list re-read: %.3f s\n", window.refilterSeconds);
         if (scriptsPath) {
             std::ofstream out(scriptsPath, std::ios::binary);
             out << scripts << "\r\nCOMMIT;\r\n";

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <fstream>
 #include <sstream>
+#include <unordered_set>
 
 namespace mirvaly::reference {
 namespace fs = std::filesystem;
@@ -172,9 +173,10 @@ Catalogue loadCatalogue(const fs::path& folder) {
     const auto text = readFile(file);
     if (!text)
         throw CatalogueError("cannot read " + file.string());
+    std::unordered_set<int64_t> keys;  // a year of programmes is 20,000 of them
     for (const auto& [line, content] : contentLines(*text)) {
         CatalogueProgramme p = parseProgramme(file, line, content);
-        if (catalogue.find(p.key))
+        if (!keys.insert(p.key).second)
             fail(file, line, "duplicate key " + std::to_string(p.key));
         if (p.types == "TAB") {
             loadItems(folder, p);

@@ -121,14 +121,20 @@ std::string frame(std::string_view message, std::string_view payload) {
 
 std::string loginScript(const Catalogue& catalogue, const std::set<int64_t>& held) {
     // Nothing new gives an empty script, so that the client skips the commit
-    // that would close its open lists for nothing.
+    // that would close its open lists for nothing. A listing longer than one
+    // reply ends before the first programme that would not fit: the client,
+    // holding those listed, is given the rest by its next login.
     std::string script;
     for (const auto& p : catalogue.programmes) {
         if (held.count(p.key))
             continue;
+        const std::string line = programmeInsert(p);
+        const size_t opening = script.empty() ? kLineEnd.size() : 0;
+        if (script.size() + opening + line.size() + kLineEnd.size() > kMaxPayload)
+            break;
         if (script.empty())
             script = kLineEnd;
-        script += programmeInsert(p);
+        script += line;
         script += kLineEnd;
     }
     return script;
@@ -215,15 +221,17 @@ void checkRepliesFit(const Catalogue& catalogue) {
     const auto hasZero = [](const std::string& text) {
         return text.find('\0') != std::string::npos;
     };
-    const std::string listing = loginScript(catalogue, {});
-    if (listing.size() > kMaxPayload) {
-        throw CatalogueError("the login listing of all " +
-                             std::to_string(catalogue.programmes.size()) +
-                             " programmes is longer than one reply can carry (" +
-                             std::to_string(kMaxPayload) + " bytes)");
+    for (const auto& p : catalogue.programmes) {
+        const std::string line = programmeInsert(p);
+        if (kLineEnd.size() * 2 + line.size() > kMaxPayload) {
+            throw CatalogueError("programme " + std::to_string(p.key) +
+                                 ": its line of the login listing is longer than one reply can "
+                                 "carry (" +
+                                 std::to_string(kMaxPayload) + " bytes)");
+        }
+        if (hasZero(line))
+            throw CatalogueError("programmes.tsv: a zero byte in a programme's fields");
     }
-    if (hasZero(listing))
-        throw CatalogueError("programmes.tsv: a zero byte in a programme's fields");
     for (const auto& p : catalogue.programmes) {
         const bool tab = p.types == "TAB";
         const std::string script = tab ? itemsScript(p) : std::string();

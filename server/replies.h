@@ -65,15 +65,18 @@ std::set<int64_t> parseKeys(std::string_view dkey);
 std::string frame(std::string_view message, std::string_view payload);
 
 // The scripts, one statement a line; each starts and ends with a line end.
-// The login script is empty when the client holds every programme.
+// The login script is empty when the client holds every programme; it lists
+// the programmes the client lacks in catalogue order, as many as one reply
+// carries (kMaxPayload), so a client that holds few of a large catalogue gets
+// the rest with its following logins.
 std::string loginScript(const Catalogue& catalogue, const std::set<int64_t>& held);
 std::string itemsScript(const CatalogueProgramme& programme);
 std::string sokrScript();
 
-// Throws CatalogueError naming what would not reach the client whole: the
-// login listing for a client that holds nothing, a programme's getprogram
-// payload, or the login message (with the new-version notice, if any), when
-// too long for the client or, for scripts and the message, holding a zero byte.
+// Throws CatalogueError naming what would not reach the client whole: a
+// programme's line of the login listing, a programme's getprogram payload, or
+// the login message (with the new-version notice, if any), when too long for
+// the client or, for scripts and the message, holding a zero byte.
 void checkRepliesFit(const Catalogue& catalogue);
 
 // The login message: the catalogue's message, then the new-version notice

@@ -1,7 +1,5 @@
 #include "store/database.h"
 
-#include <firebird/Interface.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +7,8 @@
 
 #include "common/codec.h"
 #include "store/disk_space.h"
+#include "store/firebird_api.h"
+#include "store/insert_form.h"
 #include "store/literal_binding.h"
 
 namespace mirvaly {
@@ -16,83 +16,7 @@ namespace mirvaly {
 namespace {
 
 using namespace Firebird;
-
-IMaster* master() {
-    static IMaster* m = fb_get_master_interface();
-    return m;
-}
-
-// The engine's own text for a failed status vector, lines joined by "\n", in
-// Windows-1251: the engine writes file paths and messages in the system's
-// encoding, while stored values it quotes come as the bytes they are.
-DatabaseError toError(IStatus* status) {
-    char buf[4096];
-    unsigned n = master()->getUtilInterface()->formatStatus(buf, sizeof buf, status);
-    std::string text(buf, std::min<unsigned>(n, sizeof buf));
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\0'))
-        text.pop_back();
-    return DatabaseError(systemTextToCp1251(text),
-                         static_cast<int>(isc_sqlcode(status->getErrors())));
-}
-
-// Runs `body`, turning the engine's exceptions into DatabaseError.
-template <typename F>
-auto guarded(F&& body) -> decltype(body()) {
-    try {
-        return body();
-    } catch (const FbException& e) {
-        throw toError(e.getStatus());
-    }
-}
-
-// A status wrapper that throws FbException, with its status object owned.
-class Status {
-public:
-    Status() : m_status(master()->getStatus()), m_wrapper(m_status) {}
-    ~Status() { m_status->dispose(); }
-    Status(const Status&) = delete;
-    Status& operator=(const Status&) = delete;
-    ThrowStatusWrapper* operator->() { return &m_wrapper; }
-    ThrowStatusWrapper* get() { return &m_wrapper; }
-
-private:
-    IStatus* m_status;
-    ThrowStatusWrapper m_wrapper;
-};
-
-inline void drop(IReferenceCounted* p) {
-    p->release();
-}
-inline void drop(IDisposable* p) {
-    p->dispose();
-}
-
-// Releases a reference-counted interface when the scope ends; the normal
-// path ends the object properly first (free, close, commit ...).
-template <typename T>
-class Ref {
-public:
-    explicit Ref(T* p = nullptr) : m_p(p) {}
-    ~Ref() { reset(); }
-    Ref(const Ref&) = delete;
-    Ref& operator=(const Ref&) = delete;
-    T* operator->() const { return m_p; }
-    T* get() const { return m_p; }
-    explicit operator bool() const { return m_p != nullptr; }
-    void reset(T* p = nullptr) {
-        if (m_p)
-            drop(m_p);
-        m_p = p;
-    }
-    T* detach() {
-        T* p = m_p;
-        m_p = nullptr;
-        return p;
-    }
-
-private:
-    T* m_p;
-};
+using namespace firebird_api;
 
 // Read committed, record versions, locks waited for a short while. After a
 // DELETE the engine keeps a lock on the table for its garbage collection and
@@ -113,8 +37,18 @@ const unsigned char kTpb[] = {isc_tpb_version3,
 constexpr unsigned kMaxVarchar = 32765;
 constexpr unsigned kMaxSegment = 65535;
 constexpr short kNull = -1;
-constexpr unsigned kCharsetNone = 0;  // CS_NONE: bytes as they are
-constexpr size_t kMaxForms = 64;      // a reply uses a handful
+constexpr unsigned kCharsetNone = 0;   // CS_NONE: bytes as they are
+constexpr size_t kMaxForms = 64;       // a reply uses a handful
+constexpr size_t kMaxStatements = 64;  // the refresh and the list use a few
+
+// A statement kept prepared by its text; freed when it goes.
+struct KeptStatement {
+    struct Free {
+        void operator()(IStatement* statement) const { freeStatement(statement); }
+    };
+    std::unique_ptr<IStatement, Free> statement;
+    unsigned type = 0;
+};
 
 // Whether the status vector holds `code` as one of its error codes.
 bool holdsCode(const ISC_STATUS* v, ISC_STATUS code) {
@@ -172,21 +106,22 @@ public:
     }
 
     // A commit also carries out definitions that dynamic SQL of the
-    // transaction made (EXECUTE STATEMENT in a block or procedure); prepared
-    // INSERT forms would hold their tables against them, so they go first.
+    // transaction made (EXECUTE STATEMENT in a block, a procedure or a
+    // trigger). A prepared INSERT form holds its table against them, and the
+    // engine then refuses the commit and keeps the transaction going: the
+    // forms go and the commit is tried once more. Otherwise the forms stay
+    // prepared across commits, for the next script of the same form.
     void commit() override {
         if (!m_tra)
             return;
-        freeForms();
-        checked([&] { m_tra->commit(m_status.get()); });
+        checked([&] { commitPastForms([&] { m_tra->commit(m_status.get()); }); });
         m_tra = nullptr;  // commit() releases the object
     }
 
     void commitRetaining() override {
         if (!m_tra)
             return;
-        freeForms();
-        checked([&] { m_tra->commitRetaining(m_status.get()); });
+        checked([&] { commitPastForms([&] { m_tra->commitRetaining(m_status.get()); }); });
     }
 
     void rollback() override {
@@ -224,16 +159,13 @@ public:
         }
         startTransaction();
         checked([&] {
-            IStatement* stmt = preparedForm(bound->shape);
-            if (!stmt) {  // the form does not prepare: the statement as written gives the error
+            InsertForm* form = preparedForm(bound->shape);
+            if (!form) {  // the form does not prepare: the statement as written gives the error
                 run(m_tra, sql, {}, nullptr);
                 return;
             }
             try {
-                Ref<IMessageMetadata> inMeta;
-                std::vector<unsigned char> inBuf;
-                bindParameters(m_tra, stmt, bound->values, inMeta, inBuf);
-                stmt->execute(m_status.get(), m_tra, inMeta.get(), inBuf.data(), nullptr, nullptr);
+                form->execute(m_status.get(), m_tra, bound->values);
             } catch (const FbException& e) {
                 // The engine could not map a bound value to its parameter
                 // (a text that is no number, a number out of range ...):
@@ -330,45 +262,63 @@ private:
         }
     }
 
-    // The prepared statement of an INSERT form, prepared on first use; null
-    // when the form does not prepare.
-    IStatement* preparedForm(const std::string& shape) {
+    // The prepared INSERT of a form, prepared on first use; null when the
+    // form does not prepare.
+    InsertForm* preparedForm(const std::string& shape) {
         auto it = m_forms.find(shape);
         if (it != m_forms.end())
-            return it->second;
+            return it->second.get();
         if (m_forms.size() >= kMaxForms)
             freeForms();
-        IStatement* stmt = nullptr;
-        try {
-            stmt = m_att->prepare(m_status.get(), m_tra, static_cast<unsigned>(shape.size()),
-                                  shape.data(), m_dialect, IStatement::PREPARE_PREFETCH_METADATA);
-            if (stmt->getType(m_status.get()) != isc_info_sql_stmt_insert) {
-                freeStatement(stmt);
-                return nullptr;
-            }
-        } catch (const FbException&) {
-            if (stmt)
-                stmt->release();
+        std::unique_ptr<InsertForm> form = InsertForm::prepare(m_att, m_tra, shape, m_dialect);
+        if (!form)
             return nullptr;
-        }
-        m_forms.emplace(shape, stmt);
-        return stmt;
+        return m_forms.emplace(shape, std::move(form)).first->second.get();
     }
 
-    void freeStatement(IStatement* stmt) {
-        Status s;
+    template <typename F>
+    void commitPastForms(F&& commitStep) {
         try {
-            stmt->free(s.get());
+            commitStep();
         } catch (const FbException&) {
-            stmt->release();
+            if (m_forms.empty() && m_statements.empty())
+                throw;
+            freeForms();
+            commitStep();
         }
     }
 
-    // Prepared statements hold their tables against definitions; let them go.
+    // Prepared statements hold their tables against definitions; let them go
+    // (the INSERT forms and the statements kept by their text).
     void freeForms() {
-        for (auto& [shape, stmt] : m_forms)
-            freeStatement(stmt);
         m_forms.clear();
+        m_statements.clear();
+    }
+
+    // The statement of this text, prepared before or now. Statements that
+    // change the schema or the transaction are not kept; the others are, so
+    // that the refresh's few statements per programme and the list's queries
+    // are prepared once.
+    IStatement* preparedStatement(ITransaction* tra, std::string_view sql, unsigned& type,
+                                  Ref<IStatement>& once) {
+        const std::string text(sql);
+        auto it = m_statements.find(text);
+        if (it != m_statements.end()) {
+            type = it->second.type;
+            return it->second.statement.get();
+        }
+        once.reset(m_att->prepare(m_status.get(), tra, static_cast<unsigned>(sql.size()),
+                                  sql.data(), m_dialect, IStatement::PREPARE_PREFETCH_METADATA));
+        type = once->getType(m_status.get());
+        if (type == isc_info_sql_stmt_ddl || type == isc_info_sql_stmt_commit ||
+            type == isc_info_sql_stmt_rollback || type == isc_info_sql_stmt_start_trans)
+            return once.get();
+        if (m_statements.size() >= kMaxStatements)
+            m_statements.clear();
+        KeptStatement& kept = m_statements[text];
+        kept.statement.reset(once.detach());
+        kept.type = type;
+        return kept.statement.get();
     }
 
     void requireOpen() const {
@@ -381,22 +331,21 @@ private:
     // GEN_ID, happen as its rows are fetched).
     int64_t run(ITransaction* tra, std::string_view sql, const std::vector<Value>& params,
                 QueryResult* result) {
-        Ref<IStatement> stmt(m_att->prepare(m_status.get(), tra, static_cast<unsigned>(sql.size()),
-                                            sql.data(), m_dialect,
-                                            IStatement::PREPARE_PREFETCH_METADATA));
-        unsigned type = stmt->getType(m_status.get());
+        unsigned type = 0;
+        Ref<IStatement> once;  // a statement that is not kept
+        IStatement* stmt = preparedStatement(tra, sql, type, once);
         if (type == isc_info_sql_stmt_ddl)
             freeForms();
         if (type == isc_info_sql_stmt_commit || type == isc_info_sql_stmt_rollback ||
             type == isc_info_sql_stmt_start_trans) {
-            stmt->free(m_status.get());
-            stmt.detach();
+            once->free(m_status.get());
+            once.detach();
             return transactionStatement(type);
         }
 
         Ref<IMessageMetadata> inMeta;
         std::vector<unsigned char> inBuf;
-        bindParameters(tra, stmt.get(), params, inMeta, inBuf);
+        bindParameters(tra, stmt, params, inMeta, inBuf);
 
         Ref<IMessageMetadata> outMeta;
         std::vector<unsigned char> outBuf;
@@ -427,8 +376,10 @@ private:
             if (result && columns > 0)  // EXECUTE PROCEDURE: one row of output
                 result->rows.push_back(readRow(tra, outMeta.get(), outBuf));
         }
-        stmt->free(m_status.get());
-        stmt.detach();
+        if (once) {
+            once->free(m_status.get());
+            once.detach();
+        }
         return changed;
     }
 
@@ -664,7 +615,8 @@ private:
     ITransaction* m_tra = nullptr;
     int m_dialect;
     std::vector<unsigned char> m_attachDpb;
-    std::unordered_map<std::string, IStatement*> m_forms;  // prepared INSERT forms
+    std::unordered_map<std::string, std::unique_ptr<InsertForm>> m_forms;
+    std::unordered_map<std::string, KeptStatement> m_statements;  // by their text
     Status m_status;
 };
 

@@ -25,6 +25,13 @@
 //   hanging.
 // - The engine holds the file for this process alone; another process that
 //   tries to attach gets the engine's "already opened" error.
+// - Statements stay prepared by their text (data statements and queries, up
+//   to 64 of them; plain INSERTs of scripts by their form, see
+//   executeScriptData), so a caller that runs one text again with other
+//   parameters pays for its preparation once. They are let go before any
+//   definition and when a commit finds their tables held by definitions made
+//   in dynamic SQL (the commit is then tried again); they never hold a table
+//   against a definition.
 
 #include <cstdint>
 #include <memory>
@@ -92,9 +99,8 @@ public:
     // Runs a data statement of a script with the effect of execute(sql). A
     // plain INSERT (see store/literal_binding.h) runs from one prepared
     // statement per form with its literals bound, which spares the engine
-    // compiling each of a reply's thousands of INSERTs. Prepared forms are
-    // let go before any definition runs and before every commit (which carries
-    // out definitions made by dynamic SQL), so they never hold a table.
+    // compiling each of a reply's thousands of INSERTs; the forms stay across
+    // commits, so that a refresh prepares each one once.
     virtual void executeScriptData(std::string_view sql) { execute(sql); }
 
     // Runs one statement in a definition transaction of its own, committed

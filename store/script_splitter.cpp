@@ -19,36 +19,38 @@ std::vector<std::string> firstWords(std::string_view text, size_t count) {
 }
 
 StatementKind classifyStatement(std::string_view text) {
-    std::vector<std::string> w = firstWords(text, 3);
-    // A view of the word itself: a conditional mixing the string and a literal
-    // would make a temporary copy and leave the view dangling.
-    auto word = [&](size_t i) -> std::string_view {
-        return i < w.size() ? std::string_view(w[i]) : std::string_view();
+    // The first three words as they stand, compared without regard to case:
+    // a script's thousands of INSERTs are classified without a copy.
+    std::string_view w[3];
+    size_t count = 0;
+    forEachLeadingWord(text, [&](std::string_view word, size_t) {
+        w[count++] = word;
+        return count < 3;
+    });
+    auto is = [&](size_t i, std::string_view keyword) {
+        return i < count && isSqlKeyword(w[i], keyword);
     };
-    std::string_view first = word(0);
-    if (first == "CREATE")
-        return (word(1) == "DATABASE" || word(1) == "SCHEMA") ? StatementKind::CreateDatabase
-                                                              : StatementKind::Definition;
-    if (first == "INSERT" || first == "UPDATE" || first == "DELETE" || first == "SELECT" ||
-        first == "EXECUTE")
+    if (is(0, "CREATE"))
+        return (is(1, "DATABASE") || is(1, "SCHEMA")) ? StatementKind::CreateDatabase
+                                                      : StatementKind::Definition;
+    if (is(0, "INSERT") || is(0, "UPDATE") || is(0, "DELETE") || is(0, "SELECT") ||
+        is(0, "EXECUTE"))
         return StatementKind::Data;
-    if (first == "ALTER" || first == "DROP" || first == "DECLARE" || first == "GRANT" ||
-        first == "REVOKE")
+    if (is(0, "ALTER") || is(0, "DROP") || is(0, "DECLARE") || is(0, "GRANT") || is(0, "REVOKE"))
         return StatementKind::Definition;
-    if (first == "COMMIT")
+    if (is(0, "COMMIT"))
         return StatementKind::Commit;
-    if (first == "ROLLBACK")
+    if (is(0, "ROLLBACK"))
         return StatementKind::Rollback;
-    if (first == "SET") {
-        std::string_view second = word(1);
-        if (second == "GENERATOR")
+    if (is(0, "SET")) {
+        if (is(1, "GENERATOR"))
             return StatementKind::Definition;
-        if (second == "TERM")
+        if (is(1, "TERM"))
             return setTermArgument(text).empty() ? StatementKind::Unrecognised
                                                  : StatementKind::SetTerm;
-        if (second == "SQL" && word(2) == "DIALECT")
+        if (is(1, "SQL") && is(2, "DIALECT"))
             return StatementKind::SetDialect;
-        if (second == "AUTODDL" || second == "NAMES" || second == "STATISTICS")
+        if (is(1, "AUTODDL") || is(1, "NAMES") || is(1, "STATISTICS"))
             return StatementKind::Option;
     }
     return StatementKind::Unrecognised;
@@ -165,12 +167,12 @@ std::vector<std::string> scriptLines(std::string_view text) {
     std::vector<std::string> lines;
     size_t start = 0;
     while (start < text.size()) {
-        size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) {
-            lines.emplace_back(text.substr(start));
-            break;
-        }
+        size_t end = start;
+        while (end < text.size() && text[end] != '\n' && text[end] != '\r')
+            ++end;
         lines.emplace_back(text.substr(start, end - start));
+        if (end == text.size())
+            break;
         start = end + 1;
         if (text[end] == '\r' && start < text.size() && text[start] == '\n')
             ++start;

@@ -33,13 +33,10 @@ bool isSqlKeyword(std::string_view word, std::string_view upperKeyword) {
 
 size_t sqlQuotedEnd(std::string_view text, size_t open) {
     const char quote = text[open];
-    for (size_t i = open + 1; i < text.size(); ++i) {
-        if (text[i] != quote)
-            continue;
-        if (i + 1 < text.size() && text[i + 1] == quote) {
-            ++i;
-            continue;
-        }
+    for (size_t i = text.find(quote, open + 1); i != std::string_view::npos;
+         i = text.find(quote, i + 2)) {
+        if (i + 1 < text.size() && text[i + 1] == quote)
+            continue;  // a doubled quote: the string goes on after it
         return i + 1;
     }
     return std::string_view::npos;
@@ -50,10 +47,18 @@ std::string sqlQuotedContent(std::string_view text, size_t open) {
     const size_t end = sqlQuotedEnd(text, open);
     const size_t stop = end == std::string_view::npos ? text.size() : end - 1;
     std::string content;
-    for (size_t i = open + 1; i < stop; ++i) {
-        content += text[i];
-        if (text[i] == quote)
-            ++i;  // the second of a doubled quote
+    content.reserve(stop - open - 1);
+    // Runs between doubled quotes, each taken with one of its two quotes.
+    for (size_t from = open + 1; from < stop;) {
+        size_t at = text.find(quote, from);
+        if (at == std::string_view::npos || at >= stop)
+            at = stop;
+        else
+            ++at;  // the first quote of the pair stays, the second is skipped
+        content.append(text.substr(from, at - from));
+        from = at + 1;
+        if (at == stop)
+            break;
     }
     return content;
 }

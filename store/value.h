@@ -32,6 +32,8 @@ public:
     // Text and blob bytes; a NULL reads as "". Integers and dates as decimal
     // text ("dd.mm.yyyy" for dates, see common/date.h).
     std::string asText() const;
+    // The bytes of a Text or Blob value, without a copy; empty for the others.
+    const std::string& bytes() const { return m_bytes; }
     Date asDate() const;                          // a NULL or non-date reads as {0, 0, 0}
     int timeOfDayMs() const { return m_timeMs; }  // 0 unless a TIMESTAMP with a time
 

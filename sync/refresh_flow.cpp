@@ -257,8 +257,10 @@ RefreshFlow::Fetch RefreshFlow::storeFetched(const QueryResult& rows, const Row&
     const int64_t key = row.at(rows.column("DATEKEY")).asInteger();
     Savepoint unit(db, kSavepoint);
     try {
-        db.execute(cp("update PROGRAM set STATUS = 'Новая загрузка!' where DATEKEY = ") +
-                   std::to_string(key));
+        // The key as a parameter: the same statements for every programme
+        // stay prepared in the store.
+        db.execute(cp("update PROGRAM set STATUS = 'Новая загрузка!' where DATEKEY = ?"),
+                   {Value::integer(key)});
         db.execute("update PROGRAM set TEXT = ? where DATEKEY = ?",
                    {Value::blob(m_ctx.connection.Reply), Value::integer(key)});
     } catch (...) {
@@ -272,10 +274,10 @@ RefreshFlow::Fetch RefreshFlow::storeFetched(const QueryResult& rows, const Row&
 // The status, the removal of the old items and the new items as one unit.
 RefreshFlow::Fetch RefreshFlow::storeItems(const QueryResult& rows, const Row& row) {
     Database& db = m_ctx.database;
-    const std::string key = std::to_string(row.at(rows.column("DATEKEY")).asInteger());
+    const Value key = Value::integer(row.at(rows.column("DATEKEY")).asInteger());
     const ReplyScriptResult script = runScript(m_ctx.connection.Reply, [&] {
-        db.execute(cp("update PROGRAM set STATUS = 'Новая загрузка!' where DATEKEY = ") + key);
-        db.execute("delete from P where DATEKEY = " + key);
+        db.execute(cp("update PROGRAM set STATUS = 'Новая загрузка!' where DATEKEY = ?"), {key});
+        db.execute("delete from P where DATEKEY = ?", {key});
     });
     if (script.completed())
         return Fetch::Stored;

@@ -116,6 +116,38 @@ TEST(Answer, LoginListsTheProgrammesNotHeld) {
     EXPECT_EQ(none.message, "");
 }
 
+// A catalogue whose listing is longer than one reply (a year of programmes
+// for a client that holds none): each login lists whole statements, as many
+// as one reply carries, and the client that stores them is given the rest by
+// its next logins, every programme once.
+TEST(Answer, LoginListsALargeCatalogueOverSeveralReplies) {
+    Catalogue c = sampleCatalogue();
+    CatalogueProgramme p = c.programmes[1];
+    p.channel.assign(100, 'c');
+    for (int i = 0; i < 20000; ++i) {
+        p.key = 1800000000 + i;
+        c.programmes.push_back(p);
+    }
+    std::set<int64_t> held;
+    std::string dkey;
+    int logins = 0;
+    for (;; ++logins) {
+        const std::string reply = clientView(answer(c, "login", params(dkey)).body).reply;
+        if (reply.empty())
+            break;
+        ASSERT_LE(reply.size(), kMaxPayload);
+        ASSERT_EQ(reply.substr(reply.size() - 4), ");\r\n");
+        for (size_t at = reply.find("VALUES ("); at != std::string::npos;
+             at = reply.find("VALUES (", at + 1)) {
+            const int64_t key = std::stoll(reply.substr(at + 8, 10));
+            EXPECT_TRUE(held.insert(key).second) << key << " listed twice";
+            dkey += (dkey.empty() ? "" : ",") + std::to_string(key);
+        }
+    }
+    EXPECT_EQ(held.size(), c.programmes.size());
+    EXPECT_GE(logins, 3);
+}
+
 TEST(Answer, UnknownSubscriberGetsAMessageAndAnEmptyScript) {
     const Catalogue c = sampleCatalogue();
     for (const char* request : {"login", "getprogram", "sokr"}) {
@@ -198,7 +230,7 @@ TEST(CheckRepliesFit, RefusesCataloguesWhoseRepliesTheClientWouldCutOrMiss) {
         {"items script too long",
          [](Catalogue& c) { c.programmes[0].items[0].anons.assign(kMaxPayload, 'a'); },
          "programme 1700000100"},
-        {"login listing too long",
+        {"login listing longer than a reply: listed over several logins",
          [](Catalogue& c) {
              CatalogueProgramme p = c.programmes[1];
              p.channel.assign(100, 'c');
@@ -207,7 +239,10 @@ TEST(CheckRepliesFit, RefusesCataloguesWhoseRepliesTheClientWouldCutOrMiss) {
                  c.programmes.push_back(p);
              }
          },
-         "login listing"},
+         ""},
+        {"one programme's listing line too long",
+         [](Catalogue& c) { c.programmes[1].fileName.assign(kMaxPayload, 'f'); },
+         "programme 1700000200: its line of the login listing"},
         {"zero byte in an item",
          [](Catalogue& c) { c.programmes[0].items[1].title += std::string("\0tail", 5); },
          "programme 1700000100: a zero byte"},

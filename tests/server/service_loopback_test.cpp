@@ -432,5 +432,39 @@ TEST_F(ImportedXmltvTest, StoredProgrammesWrittenAsXmltvImportToTheSameItems) {
     }
 }
 
+// A year of programmes, 20,000 of them: the listing for a client that holds
+// none takes several logins, each reply read whole, and a login that names all
+// 20,000 keys (some 220,000 bytes of dkey) is taken and finds nothing new.
+Catalogue aYear() {
+    Catalogue c = smallWeek();
+    CatalogueProgramme p = c.programmes.front();
+    p.items.clear();
+    for (int i = 0; c.programmes.size() < 20000; ++i) {
+        p.key = 1700000000 + 60 * i;
+        c.programmes.push_back(p);
+    }
+    return c;
+}
+
+class YearTest : public ReferenceServiceTest {
+protected:
+    YearTest() : ReferenceServiceTest(aYear()) {}
+};
+
+TEST_F(YearTest, ListingTakesSeveralLoginsAndAllKeysFindNothingNew) {
+    int logins = 0;
+    for (; logins < 10; ++logins) {
+        ASSERT_EQ(ask("login", heldKeys()), 1);
+        if (record.Reply.empty())
+            break;
+        ASSERT_LE(static_cast<size_t>(record.ReceivedBytes), TConnectHTTP::kRecvBufferSize);
+        execute(record.Reply);
+    }
+    EXPECT_GE(logins, 3);
+    EXPECT_EQ(db->query("select count(*) from PROGRAM").rows[0][0].asInteger(), 20000);
+    EXPECT_GT(record.DKey.size(), 200000u);
+    EXPECT_TRUE(prompts.recorded.empty());
+}
+
 }  // namespace
 }  // namespace mirvaly::reference

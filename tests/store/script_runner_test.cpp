@@ -412,6 +412,50 @@ TEST(ScriptRunner, BoundLiteralsStoreWhatLiteralsStore) {
               plain->query("SELECT GEN_ID(GEN_P_ID, 0) FROM RDB$DATABASE").rows);
 }
 
+// One form keeps the format of its first values while later ones fit: texts
+// that outgrow it, kinds that change under the same text, integers bound to a
+// blob and values too long for a roomy format must still store what the
+// literals store, one script and one commit after another.
+TEST(ScriptRunner, OneFormStoresWhatLiteralsStoreAsItsValuesChange) {
+    TempDatabase bound, plain;
+    const std::string setup =
+        "CREATE TABLE G (ID INTEGER, S VARCHAR(32765), B BLOB SUB_TYPE 0, "
+        "N INTEGER);\n";
+    ScriptRunner a(bound.holder()), b(plain.holder());
+    b.setBindLiterals(false);
+    ASSERT_EQ(a.run(setup).end, ScriptOutcome::End::Completed);
+    ASSERT_EQ(b.run(setup).end, ScriptOutcome::End::Completed);
+    // Texts of Cyrillic letters that differ from row to row and column to
+    // column, so that a byte read from the wrong place shows.
+    int seed = 0;
+    const auto text = [&seed](size_t n) {
+        std::string t = "'";
+        for (size_t i = 0; i < n; ++i)
+            t += static_cast<char>(0xC0 + (i + seed) % 64);
+        seed += 7;
+        return t + "'";
+    };
+    struct Values {
+        std::string s, b, n;
+    };
+    const std::vector<Values> rows = {
+        {text(1), text(1), "1"}, {text(0), text(16), "2"},        {text(17), text(17), "3"},
+        {text(300), "7", "4"},   {text(32765), text(32764), "5"}, {text(2), text(32765), "6"},
+        {"12", "''", "'x'"},     {text(3), "'a''b'", "'7'"},      {text(4), text(4), "2147483648"},
+        {text(5), text(5), "8"}};
+    int id = 0;
+    for (const Values& v : rows) {
+        const std::string st = "INSERT INTO G (ID, S, B, N) VALUES (" + std::to_string(++id) +
+                               ", " + v.s + ", " + v.b + ", " + v.n + ");\nCOMMIT;\n";
+        ScriptOutcome oa = a.run(st), ob = b.run(st);
+        EXPECT_EQ(oa.end, ob.end) << id;
+        EXPECT_EQ(oa.error, ob.error) << id;
+    }
+    const std::vector<Row> stored = rowsOfTable(bound.db(), "G");
+    EXPECT_EQ(stored.size(), rows.size() - 2);  // 'x' and 2147483648 are no INTEGER
+    EXPECT_EQ(stored, rowsOfTable(plain.db(), "G"));
+}
+
 // A form prepared before a definition must not hold its table.
 TEST(ScriptRunner, DefinitionsAfterBoundInsertsAreNotBlocked) {
     TempDatabase db;
