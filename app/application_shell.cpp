@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <random>
 #include <system_error>
+#include <thread>
 
 #include "common/codec.h"
 #include "common/error_text.h"
@@ -42,6 +43,8 @@ int parseFileFormat(const std::string& text) {
 }
 
 ApplicationShell::ApplicationShell(ShellEnvironment env) : m_env(std::move(env)) {
+    if (!m_env.wait)
+        m_env.wait = [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
     if (!m_env.coin) {
         auto engine = std::make_shared<std::mt19937>(static_cast<unsigned>(std::time(nullptr)));
         m_env.coin = [engine] { return static_cast<int>((*engine)() % 2); };
@@ -143,8 +146,7 @@ void ApplicationShell::readConfiguration() {
 bool ApplicationShell::show() {
     if (m_handOff || m_endRequested)
         return false;
-    std::string ownName = fs::path(m_env.executablePath).filename().string();
-    if (countInstances(m_env.processes, ownName) > 1) {
+    if (anotherCopyRuns()) {
         informTopmost(m_env.prompts, kSecondInstanceText, kSecondInstanceCaption);
         m_endRequested = true;
         m_exitCode = 1;
@@ -160,6 +162,21 @@ bool ApplicationShell::show() {
         m_exitCode = 1;
     }
     return opened;
+}
+
+// The program started by the update may see the update's own process, which
+// already carries the program's name and is about to end: another copy counts
+// only when it is still there after a second.
+bool ApplicationShell::anotherCopyRuns() {
+    const std::string ownName = fs::path(m_env.executablePath).filename().string();
+    constexpr int kLooks = 10;
+    for (int look = 1;; ++look) {
+        if (countInstances(m_env.processes, ownName) <= 1)
+            return false;
+        if (look == kLooks)
+            return true;
+        m_env.wait(std::chrono::milliseconds(100));
+    }
 }
 
 void ApplicationShell::close() {

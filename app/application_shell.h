@@ -19,6 +19,7 @@
 // none of the rest of the start-up runs. A rename that fails leaves the old
 // program file as it was and says so.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -44,6 +45,9 @@ struct ShellEnvironment {
     // Draws 0 or 1 for the choice of the service host; empty: a generator
     // seeded with the current time.
     std::function<int()> coin;
+    // Waits between two looks at the running processes when another copy
+    // seems to run; empty: the thread sleeps.
+    std::function<void(std::chrono::milliseconds)> wait = {};
 };
 
 // Reads "FileFormat": an empty or non-decimal text gives 0.
@@ -82,6 +86,7 @@ public:
 
 private:
     void installUpdate();
+    bool anotherCopyRuns();
     bool checkStorePresence();
     void readConfiguration();
     void writeConfiguration();

@@ -45,7 +45,12 @@ struct Start {
                    ProgramLauncher* realLauncher = nullptr)
         : config(QString::fromStdString(folder / "config/Ostrelo.conf")),
           shell({folder / exeName, config, processes, realLauncher ? *realLauncher : launcher,
-                 prompts, *store, [this] { return coin; }}) {
+                 prompts, *store, [this] { return coin; },
+                 [this](std::chrono::milliseconds) {
+                     ++waits;
+                     if (onWait)
+                         onWait();
+                 }}) {
         processes.names = std::vector<std::string>{kExecutableFileName, "bash"};
     }
 
@@ -55,6 +60,8 @@ struct Start {
     ScriptedPrompts prompts;
     std::unique_ptr<StoreOpener> store = embeddedStoreOpener();
     int coin = 1;
+    int waits = 0;                 // looks at the processes waited for
+    std::function<void()> onWait;  // what happens meanwhile
     ApplicationShell shell;
 };
 
@@ -136,8 +143,28 @@ TEST(ApplicationShell, SingleInstanceCheckCountsEveryNameThatContainsTheOwnOne) 
         } else {
             EXPECT_TRUE(start.prompts.recorded.empty());
         }
+        EXPECT_EQ(start.waits, c.refused ? 9 : 0);  // a second copy must stay a second
         start.shell.close();
     }
+}
+
+// The program the update starts may still see the update's process under the
+// program's name for a moment; it is no second copy once it has ended.
+TEST(ApplicationShell, ACopyThatEndsWithinASecondIsNoSecondCopy) {
+    TempFolder folder;
+    createStore(folder / "OSL.gdb")->close();
+    Start start(folder);
+    const std::string own = kExecutableFileName;
+    start.processes.names = std::vector<std::string>{own, own};
+    start.onWait = [&] {
+        if (start.waits == 3)
+            start.processes.names = std::vector<std::string>{own, "bash"};
+    };
+    ASSERT_TRUE(start.shell.construct());
+    EXPECT_TRUE(start.shell.show());
+    EXPECT_EQ(start.waits, 3);
+    EXPECT_TRUE(start.prompts.recorded.empty());
+    start.shell.close();
 }
 
 TEST(PlatformLayers, CopiesOfTheProgramByNameWithAndWithoutExtension) {
