@@ -3,20 +3,58 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringDecoder>
-#include <QStringEncoder>
+#include <array>
+#include <unordered_map>
 
 namespace mirvaly {
 namespace {
 
-std::string encode(const QString& text, const char* codePage) {
-    QStringEncoder encoder(codePage, QStringConverter::Flag::Default);
-    QByteArray bytes = encoder.encode(text);
-    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
-}
-
 QString decode(std::string_view bytes, const char* codePage) {
     QStringDecoder decoder(codePage, QStringConverter::Flag::Default);
     return decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+// A single-byte code page read once from the system's converter. ASCII maps
+// to itself (the IBM code pages would otherwise trade a few control bytes for
+// glyphs); a character without a byte becomes '?', one per character, so the
+// encoders keep every other character in its place.
+class SingleByteCodePage {
+public:
+    explicit SingleByteCodePage(const char* name) {
+        for (int b = 0; b < 256; ++b) {
+            const char byte = static_cast<char>(b);
+            if (b < 0x80) {
+                m_toUnicode[b] = static_cast<char32_t>(b);
+                continue;
+            }
+            const QString decoded = decode(std::string_view(&byte, 1), name);
+            const char32_t u = decoded.size() == 1 ? decoded[0].unicode() : 0xFFFD;
+            m_toUnicode[b] = u;
+            if (u != 0xFFFD && u >= 0x80)
+                m_fromUnicode.emplace(u, byte);
+        }
+    }
+    char32_t toUnicode(unsigned char byte) const { return m_toUnicode[byte]; }
+    char fromUnicode(char32_t u) const {
+        if (u < 0x80)
+            return static_cast<char>(u);
+        const auto it = m_fromUnicode.find(u);
+        return it == m_fromUnicode.end() ? '?' : it->second;
+    }
+
+private:
+    std::array<char32_t, 256> m_toUnicode{};
+    std::unordered_map<char32_t, char> m_fromUnicode;
+};
+
+const SingleByteCodePage& windows1251() {
+    static const SingleByteCodePage page("windows-1251");
+    return page;
+}
+
+const SingleByteCodePage& ibm866() {
+    static const SingleByteCodePage page("IBM866");
+    return page;
 }
 
 // Strict enough to tell UTF-8 from Windows-1251.
@@ -43,8 +81,19 @@ bool isUtf8WithNonAscii(std::string_view s) {
 }  // namespace
 
 std::string utf8ToCp1251(std::string_view utf8) {
-    return encode(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())),
-                  "windows-1251");
+    const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    const SingleByteCodePage& page = windows1251();
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(text.size()));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t u = text[i].unicode();
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            u = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        bytes += page.fromUnicode(u);
+    }
+    return bytes;
 }
 
 std::string cp1251ToUtf8(std::string_view cp1251) {
@@ -107,7 +156,12 @@ std::optional<std::string> utf8ToCp1251Exact(std::string_view utf8) {
 }
 
 std::string cp1251ToCp866(std::string_view cp1251) {
-    return encode(decode(cp1251, "windows-1251"), "IBM866");
+    const SingleByteCodePage& from = windows1251();
+    const SingleByteCodePage& to = ibm866();
+    std::string dos(cp1251);
+    for (char& c : dos)
+        c = to.fromUnicode(from.toUnicode(static_cast<unsigned char>(c)));
+    return dos;
 }
 
 std::string systemTextToCp1251(std::string_view text) {

@@ -2,8 +2,9 @@
 
 // Conversions between the code pages the program meets. Programme text is held
 // as Windows-1251 bytes everywhere below the windows; source literals are UTF-8;
-// the DOS format writes code page 866. Characters without a counterpart in the
-// target become '?'. None of these functions throws.
+// the DOS format writes code page 866. A character without a counterpart in the
+// target becomes one '?', so Windows-1251 to 866 keeps the text's length.
+// None of these functions throws.
 
 #include <optional>
 #include <string>

@@ -67,8 +67,7 @@ constexpr DosSubstitute kSubstitutes[] = {
     {0xBE, 's'},     // ѕ
 };
 
-// Where each Windows-1251 byte goes in code page 866. ASCII stays as it is
-// (the codec would trade 0x1A, 0x1C and 0x7F for the IBM control glyphs);
+// Where each Windows-1251 byte goes in code page 866. ASCII stays as it is;
 // the upper half goes through the codec after the substitutes.
 std::array<char, 256> dosTable() {
     std::array<unsigned char, 256> from{};

@@ -35,5 +35,36 @@ TEST(Codec, Utf8ToCp1251ExactRefusesWhatItCannotKeep) {
         EXPECT_EQ(utf8ToCp1251Exact(c.utf8), c.cp1251) << c.name;
 }
 
+// A character the target lacks becomes one '?', whatever its size in UTF-8
+// and whatever control byte the system's converter would put in its place;
+// ASCII, control bytes included, passes unchanged.
+TEST(Codec, WhatTheTargetLacksBecomesOneQuestionMark) {
+    struct Case {
+        const char* name;
+        std::string in, out;
+    };
+    const Case toCp1251[] = {
+        {"a character of three bytes", "Кино 中 ТВ", "\xCA\xE8\xED\xEE ? \xD2\xC2"},
+        {"one of four bytes",
+         "a\xF0\x9F\x98\x80"
+         "b",
+         "a?b"},
+        {"a broken sequence",
+         "a\xD0"
+         "b",
+         "a?b"},
+        {"controls", std::string("\x1A\x1C\x7F\0", 4), std::string("\x1A\x1C\x7F\0", 4)},
+    };
+    for (const Case& c : toCp1251)
+        EXPECT_EQ(utf8ToCp1251(c.in), c.out) << c.name;
+    const Case toCp866[] = {
+        {"Russian letters and yo", "\xC0\xE0\xDF\xFF\xA8\xB8", "\x80\xA0\x9F\xEF\xF0\xF1"},
+        {"euro, soft hyphen, the byte 1251 leaves undefined", "a\x88\xAD\x98z", "a???z"},
+        {"controls", std::string("\x1A\x1C\x7F\0", 4), std::string("\x1A\x1C\x7F\0", 4)},
+    };
+    for (const Case& c : toCp866)
+        EXPECT_EQ(cp1251ToCp866(c.in), c.out) << c.name;
+}
+
 }  // namespace
 }  // namespace mirvaly

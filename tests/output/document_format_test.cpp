@@ -52,14 +52,9 @@ TEST(DocumentFormat, DosIsTxtInCodePage866) {
     EXPECT_EQ(writeDocument(DocumentFormat::Dos, lines), dos);
 }
 
-// The byte the codec writes for a character 866 lacks: that of the euro sign.
-std::string missingIn866() {
-    return cp1251ToCp866("\x88");
-}
-
+// The codec writes '?' for a character 866 lacks.
 bool lacksIn866(unsigned char byte) {
-    const std::string dos = cp1251ToCp866(std::string(1, static_cast<char>(byte)));
-    return dos.size() != 1 || dos == missingIn866();
+    return byte != '?' && cp1251ToCp866(std::string(1, static_cast<char>(byte))) == "?";
 }
 
 TEST(DosText, SubstitutesCoverExactlyWhat866Lacks) {
@@ -86,9 +81,16 @@ TEST(DosText, EveryByteKeepsItsPlace) {
     ASSERT_EQ(dos.size(), all.size());
     // ASCII, the control bytes included, stays as it is.
     EXPECT_EQ(dos.substr(0, 0x80), all.substr(0, 0x80));
-    const std::string missing = missingIn866();
+    // No byte falls to the codec's '?' unless its substitute is '?' itself
+    // (the byte Windows-1251 leaves undefined).
+    std::set<unsigned char> meantAsQuestionMark;
+    for (const DosSubstitute& s : dosSubstitutes())
+        if (s.substitute == '?')
+            meantAsQuestionMark.insert(s.cp1251);
+    EXPECT_LE(meantAsQuestionMark.size(), 1u);
     for (int b = 0x80; b < 0x100; ++b)
-        EXPECT_NE(dos.substr(b, 1), missing) << std::hex << b;
+        EXPECT_TRUE(dos[b] != '?' || meantAsQuestionMark.count(static_cast<unsigned char>(b)))
+            << std::hex << b;
     // Every substitute is written as the 866 form of its character.
     for (const DosSubstitute& s : dosSubstitutes())
         EXPECT_EQ(dos[s.cp1251], toDosText(std::string(1, s.substitute))[0]) << int(s.cp1251);
