@@ -84,4 +84,15 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(begin, end - begin);
 }
 
+std::vector<std::string_view> splitFields(std::string_view line, char separator) {
+    std::vector<std::string_view> fields;
+    for (size_t begin = 0;;) {
+        const size_t end = line.find(separator, begin);
+        fields.push_back(line.substr(begin, end - begin));
+        if (end == std::string_view::npos)
+            return fields;
+        begin = end + 1;
+    }
+}
+
 }  // namespace mirvaly

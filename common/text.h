@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mirvaly {
 
@@ -35,5 +36,9 @@ inline bool isBlank(char c) {
 
 // The text without leading and trailing characters of codes 0 to 32.
 std::string_view trimmed(std::string_view text);
+
+// The fields of `line` between its separators: one more than there are
+// separators, empty ones included.
+std::vector<std::string_view> splitFields(std::string_view line, char separator);
 
 }  // namespace mirvaly

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <unordered_set>
 
+#include "common/text.h"
+
 namespace mirvaly::reference {
 namespace fs = std::filesystem;
 namespace {
@@ -48,16 +50,10 @@ std::vector<std::pair<int, std::string>> contentLines(const std::string& text) {
     return lines;
 }
 
-std::vector<std::string> splitTabs(const std::string& line) {
-    std::vector<std::string> fields;
-    size_t start = 0;
-    for (;;) {
-        const size_t tab = line.find('\t', start);
-        fields.push_back(line.substr(start, tab - start));
-        if (tab == std::string::npos)
-            return fields;
-        start = tab + 1;
-    }
+// The tab-separated fields of a line, as texts of their own.
+std::vector<std::string> splitTabs(std::string_view line) {
+    const std::vector<std::string_view> fields = splitFields(line, '\t');
+    return {fields.begin(), fields.end()};
 }
 
 template <typename T>

@@ -20,6 +20,7 @@
 #endif
 
 #include "common/codec.h"
+#include "common/text.h"
 #include "output/clean_and_shift.h"
 #include "textproc/abbreviation.h"
 #include "textproc/pattern_engine.h"
@@ -250,17 +251,6 @@ bool forEachLine(std::string_view bytes, Take take) {
     return true;
 }
 
-std::vector<std::string_view> tabFields(std::string_view line) {
-    std::vector<std::string_view> fields;
-    for (size_t begin = 0;;) {
-        const size_t tab = line.find('\t', begin);
-        fields.push_back(line.substr(begin, tab - begin));
-        if (tab == std::string_view::npos)
-            return fields;
-        begin = tab + 1;
-    }
-}
-
 // Calls `take(line, number)` for every non-empty line of the rule file.
 template <typename Take>
 bool forEachRuleLine(const std::string& path, std::string& error, Take take) {
@@ -292,7 +282,7 @@ bool loadRules(const std::string& path, mirvaly::ReplacementRules& rules, std::s
 // Abbreviation rules file: find text, type, zone, action, TAB-separated.
 bool loadSokrRules(const std::string& path, mirvaly::SokrRules& rules, std::string& error) {
     return forEachRuleLine(path, error, [&](std::string_view line, size_t lineNo) {
-        const std::vector<std::string_view> f = tabFields(line);
+        const std::vector<std::string_view> f = mirvaly::splitFields(line, '\t');
         if (f.size() != 4) {
             error = lineOf(lineNo, path) + " has " + std::to_string(f.size()) + " fields, not 4";
             return false;
@@ -343,7 +333,7 @@ int runReplace(std::vector<std::string_view> args) {
 // short title in their columns.
 bool readListing(std::string_view bytes, mirvaly::GridRows& rows) {
     return forEachLine(bytes, [&](std::string_view line, size_t lineNo) {
-        const std::vector<std::string_view> f = tabFields(line);
+        const std::vector<std::string_view> f = mirvaly::splitFields(line, '\t');
         if (f.size() != 4) {
             std::fprintf(stderr, "mirvaly-text: line %zu of the input has %zu field%s, not 4\n",
                          lineNo, f.size(), f.size() == 1 ? "" : "s");
