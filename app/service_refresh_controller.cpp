@@ -108,28 +108,27 @@ void ServiceRefreshController::reportCancelled(RefreshFlow::Outcome outcome) {
         statusLog().addLine(cp(kCancelled));
 }
 
-// A request that comes while an operation runs is refused by the flow before
-// anything is copied.
-void ServiceRefreshController::refresh() {
+// One operation of the flow in its session. A request that comes while an
+// operation runs goes to the flow as it is, which refuses it before anything
+// is copied.
+template <typename Step>
+void ServiceRefreshController::operate(Step step) {
     if (m_ending)
         return;
     if (m_flow.running()) {
-        m_flow.refresh();
+        step();
         return;
     }
     Session session(*this);
-    reportCancelled(m_flow.refresh());
+    reportCancelled(step());
+}
+
+void ServiceRefreshController::refresh() {
+    operate([this] { return m_flow.refresh(); });
 }
 
 void ServiceRefreshController::startupPrompt() {
-    if (m_ending)
-        return;
-    if (m_flow.running()) {
-        m_flow.startupPrompt(m_executablePath);
-        return;
-    }
-    Session session(*this);
-    reportCancelled(m_flow.startupPrompt(m_executablePath));
+    operate([this] { return m_flow.startupPrompt(m_executablePath); });
 }
 
 void ServiceRefreshController::autoCheck() {
@@ -137,14 +136,7 @@ void ServiceRefreshController::autoCheck() {
 }
 
 void ServiceRefreshController::refetchCurrent() {
-    if (m_ending)
-        return;
-    if (m_flow.running()) {
-        m_flow.refetchCurrent();
-        return;
-    }
-    Session session(*this);
-    reportCancelled(m_flow.refetchCurrent());
+    operate([this] { return m_flow.refetchCurrent(); });
 }
 
 int ServiceRefreshController::exchangeOutsideRefresh(TConnectHTTP& connection) {

@@ -88,6 +88,8 @@ private:
 
     void runSelfUpdate();
 
+    template <typename Step>
+    void operate(Step step);
     int exchange(TConnectHTTP& connection);
     void reportCancelled(RefreshFlow::Outcome outcome);
     StatusLog& statusLog() { return m_host.statusLog(); }
