@@ -116,7 +116,7 @@ bool ApplicationShell::checkStorePresence() {
         return true;
     } catch (const std::exception& e) {
         m_exitCode = 1;
-        if (countInstances(m_env.processes, fs::path(m_env.executablePath).filename().string()) > 1)
+        if (anotherCopyRuns())
             informTopmost(m_env.prompts, kSecondInstanceText, kSecondInstanceCaption);
         else
             m_env.prompts.inform(cp("Не удалось открыть базу данных ") +

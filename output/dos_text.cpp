@@ -67,24 +67,14 @@ constexpr DosSubstitute kSubstitutes[] = {
     {0xBE, 's'},     // ѕ
 };
 
-// Where each Windows-1251 byte goes in code page 866. ASCII stays as it is;
-// the upper half goes through the codec after the substitutes.
-std::array<char, 256> dosTable() {
-    std::array<unsigned char, 256> from{};
+// Each Windows-1251 byte with its substitute put in, if it has one.
+std::array<char, 256> substitutedBytes() {
+    std::array<char, 256> bytes{};
     for (int i = 0; i < 256; ++i)
-        from[i] = static_cast<unsigned char>(i);
+        bytes[i] = static_cast<char>(i);
     for (const DosSubstitute& s : kSubstitutes)
-        from[s.cp1251] = static_cast<unsigned char>(s.substitute);
-    std::array<char, 256> to{};
-    for (int i = 0; i < 256; ++i) {
-        if (from[i] < 0x80) {
-            to[i] = static_cast<char>(from[i]);
-            continue;
-        }
-        const std::string dos = cp1251ToCp866(std::string(1, static_cast<char>(from[i])));
-        to[i] = dos.size() == 1 ? dos[0] : '?';
-    }
-    return to;
+        bytes[s.cp1251] = s.substitute;
+    return bytes;
 }
 
 }  // namespace
@@ -93,12 +83,13 @@ std::span<const DosSubstitute> dosSubstitutes() {
     return {std::begin(kSubstitutes), std::end(kSubstitutes)};
 }
 
+// The substitutes first, so that the codec meets only characters 866 has.
 std::string toDosText(std::string_view cp1251) {
-    const std::array<char, 256> table = dosTable();
-    std::string dos(cp1251);
-    for (char& c : dos)
-        c = table[static_cast<unsigned char>(c)];
-    return dos;
+    static const std::array<char, 256> substituted = substitutedBytes();
+    std::string text(cp1251);
+    for (char& c : text)
+        c = substituted[static_cast<unsigned char>(c)];
+    return cp1251ToCp866(text);
 }
 
 }  // namespace mirvaly
